@@ -1,0 +1,19 @@
+#pragma once
+// A point of the machine space: X, Y, Z in millimetres and A in degrees, as
+// extended reals (80-bit on this platform). Reading a 2D point out of a record
+// fills Z and A with 0.
+
+namespace tessil {
+
+using Real = long double;
+
+struct Vec4 {
+  Real X = 0;
+  Real Y = 0;
+  Real Z = 0;
+  Real A = 0;
+
+  friend bool operator==(const Vec4&, const Vec4&) = default;
+};
+
+}  // namespace tessil
