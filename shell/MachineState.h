@@ -1,0 +1,63 @@
+#pragma once
+// MachineState: the one global state record of Tessil. The application owns it
+// for the whole run and hands it by reference to whatever needs it; there is
+// no other copy and no locking (everything runs on the window thread).
+//
+// Lengths are millimetres, the A axis degrees. Work coordinates are never
+// stored: WorkPos() computes them from the machine position and the reference
+// points.
+
+#include <array>
+#include <string>
+
+#include "config/MachineParams.h"
+#include "drawing/LayerRecord.h"
+#include "drawing/SetupValues.h"
+#include "drawing/Vec4.h"
+#include "link/LinkSettings.h"
+
+namespace tessil {
+
+inline constexpr int kToolCount = 64;
+
+struct MachineState {
+  // --- paths and names ---------------------------------------------------
+  std::string CfgFileName = "Default.cfg";  // the machine parameter file
+  std::string SetFileName;                  // a tool-set file named on the command line
+  std::string DataFileName;                 // a drawing or NC file named on the command line
+  std::string CmdLineEcho;                  // every argument, each after two blanks
+  std::string DataName;                     // loaded or last saved data, no folder or extension
+
+  // --- controller link -----------------------------------------------------
+  LinkSettings Link;          // transport, speed, unit addresses, checksums, blocks
+  bool LinkOnline = false;    // the link was opened at start-up
+
+  // --- positions (machine coordinates unless said) -------------------------
+  Vec4 MachinePos;            // as last read from the controller (MCS)
+  Vec4 RefBodGlob;            // global reference point (referenční bod): machine coords of work zero
+  Vec4 RefBodLoc;             // local reference point: the work coordinates given to that point
+  Vec4 ParkPos;               // parking position
+  Vec4 Limit{180, 120, -50, 360};        // travel per axis; Z counts downwards
+  std::array<Vec4, kToolCount> PosTool;  // tool places 1..64 (index 0..63) for automatic change
+
+  // --- machine parameters and settings -----------------------------------
+  MachineParams Params;       // every value of the machine parameter file
+  SetupValues Setup;          // the SETUP block: display and input settings
+  LayerTable Layers;          // layers 1..68
+  bool SettingsLocked = true; // the configuration dialog is partly locked; set at every start
+
+  // --- run state -------------------------------------------------------------
+  bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)
+  bool StartupDone = false;   // the first showing of the main window has run
+  std::array<Real, kToolCount> ToolWorkTime{};  // machining time per tool in this run, s
+};
+
+// Work coordinates (WCS) of a machine position, per axis:
+// MachinePos - RefBodGlob + RefBodLoc.
+inline Vec4 WorkPos(const MachineState& s, const Vec4& machine) {
+  return {machine.X - s.RefBodGlob.X + s.RefBodLoc.X, machine.Y - s.RefBodGlob.Y + s.RefBodLoc.Y,
+          machine.Z - s.RefBodGlob.Z + s.RefBodLoc.Z, machine.A - s.RefBodGlob.A + s.RefBodLoc.A};
+}
+inline Vec4 WorkPos(const MachineState& s) { return WorkPos(s, s.MachinePos); }
+
+}  // namespace tessil

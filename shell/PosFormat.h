@@ -1,0 +1,14 @@
+#pragma once
+// The number format of the position displays: fixed point with three
+// decimals, padded on the left with blanks to at least 8 characters; a
+// negative zero is shown without its minus sign.
+
+#include <string>
+
+#include "drawing/Vec4.h"
+
+namespace tessil {
+
+std::string PosFormat(Real value);
+
+}  // namespace tessil

@@ -1,0 +1,123 @@
+#include "shell/TessilApp.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "shell/CommandLine.h"
+#include "shell/PosFormat.h"
+
+namespace tessil {
+
+namespace {
+
+std::string PosList(const Vec4& p) {
+  return PosFormat(p.X) + "," + PosFormat(p.Y) + "," + PosFormat(p.Z) + "," + PosFormat(p.A);
+}
+
+std::string CurrentDir() {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+}  // namespace
+
+TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock,
+                     Operator& op, Pump& pump)
+    : state_(state), log_(log), paths_(paths), clock_(clock), op_(op), pump_(pump) {}
+
+bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
+  // 2. The event log opens a new day block on "Tessil Start".
+  log_.Event("Tessil Start");
+  log_.Event("StartUp");
+
+  // 3. The roles of the arguments.
+  CommandLine cmd = ParseCommandLine(args);
+  state_.CfgFileName = cmd.CfgFileName;
+  state_.SetFileName = cmd.SetFileName;
+  state_.DataFileName = cmd.DataFileName;
+  state_.CmdLineEcho = cmd.CmdLineEcho;
+
+  // 4. Without the machine parameter file the program does not start.
+  std::error_code ec;
+  if (!std::filesystem::exists(paths_.InExeDir(state_.CfgFileName), ec)) {
+    ShowMessage(op_, "Konfiguracni soubor neni k dispozici", PromptKind::Error);
+    log_.Event("Error:CFG");
+    return false;
+  }
+  return true;
+}
+
+void TessilApp::FormCreate() {
+  // 2. Empty data, reference points before the file gives them, the lock.
+  state_.RefBodLoc = {0, 0, 0, 0};
+  state_.RefBodGlob = {0, 0, 0, 0};
+  state_.RefBodGlob.Z = -5;
+  state_.SettingsLocked = true;
+}
+
+void TessilApp::FormShow() {
+  if (state_.StartupDone) return;
+
+  // 1. The "DEBUG VERZE" label follows this flag.
+  log_.SetDebug(false);
+
+  // 3. The setup section of the machine parameter file.
+  log_.Event("GlobalCfg:" + state_.CfgFileName);
+
+  // 4. Per-tool machining times of this run.
+  state_.ToolWorkTime.fill(0);
+
+  // 9. The OpenGL choice is taken once, at start-up.
+  state_.GLActive = state_.Setup.UseGL;
+
+  // 16.
+  state_.StartupDone = true;
+}
+
+std::string TessilApp::StartupQuestion() const {
+  return "Provést nalezení počátku a najetí na parkovací polohu?\r\n"
+         "Doporučuje 5 ze 4 odborníků na obrábění...\r\n\r\n"
+         "Kontrolér má teď polohu " +
+         PosList(state_.MachinePos) + "\r\n" +
+         "ale stroj může fyzicky být jinde. Nalezením počátku se" + "\r\n" +
+         "stroj dostane do jednoznačně definovaného stavu." + "\r\n\r\n" + "(Parkovací poloha" +
+         PosList(state_.ParkPos) + ")" + "\r\n" + "(ProgDir: " + paths_.ExeDirText() +
+         ",   InitDir: " + CurrentDir() + ")" + "\r\n" + "(Params: " + state_.CmdLineEcho + ")";
+}
+
+void TessilApp::TimerWarning() {
+  // 2. The question stands 200 px left of and 100 px above the window's centre.
+  bool reference = state_.Params.OnStartRefer || AskYesNo(op_, StartupQuestion(), -200, -100);
+
+  // 3.
+  log_.Event(reference ? "RefMove:Yes" : "RefMove:No");
+
+  // 6.
+  log_.Event(state_.Setup.GUItype == 1 ? "GUI:QMX" : "GUI:Tessil");
+
+  // 7.
+  log_.Event("StartUp End");
+}
+
+bool TessilApp::FormClose() {
+  // 1. TEndDialog.
+  Prompt end;
+  end.kind = PromptKind::Confirmation;
+  end.caption = "Ukončení programu";
+  end.text = "Uložit soubor ?";
+  end.buttons = {"ANO", "NE", "Zpět do programu"};
+  end.cancelButton = static_cast<int>(EndChoice::Cancel);
+  EndChoice choice = static_cast<EndChoice>(op_.Ask(end));
+  if (choice == EndChoice::Cancel) return false;
+
+  // 5. The trace of this run goes to its file.
+  state_.LinkOnline = false;
+  log_.Dump(kDumpLast);
+
+  // 8.
+  log_.Event("End Tessil");
+  return true;
+}
+
+}  // namespace tessil

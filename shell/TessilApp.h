@@ -1,0 +1,62 @@
+#pragma once
+// The spine of Tessil: the program entry, the creation and first showing of
+// the main window, the start-up tick, and the shut-down. The window classes
+// call these steps; the steps themselves know no window system and reach the
+// operator only through the Operator seam.
+
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Operator.h"
+#include "base/Paths.h"
+#include "base/Pump.h"
+#include "link/UniLog.h"
+#include "shell/MachineState.h"
+
+namespace tessil {
+
+inline constexpr const char* kAppTitle = "Tessil";
+inline constexpr const char* kMainCaption = "Tessil 1.173";
+inline constexpr int kStartupTickMs = 500;  // the first TimerWarning tick after the first showing
+
+// Buttons of the end dialog TEndDialog, left to right.
+enum class EndChoice { Save = 0, DontSave = 1, Cancel = 2 };
+
+class TessilApp {
+ public:
+  TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock, Operator& op,
+            Pump& pump);
+
+  // Program entry: logs the start, parses the arguments (without the program
+  // name) and refuses to go on without the machine parameter file. False means
+  // the program must end at once, with a non-zero status.
+  bool ProgramEntry(const std::vector<std::string>& args);
+
+  // Main window creation (FormCreate).
+  void FormCreate();
+  // The first showing (FormShow); later showings do nothing. The caller then
+  // starts the start-up tick kStartupTickMs later.
+  void FormShow();
+  // The one tick of TimerWarning.
+  void TimerWarning();
+  // The close request (FormClose): false when the operator chose to go back
+  // to the program.
+  bool FormClose();
+
+  // The text of the start-up question (StartupQuestion) for the current state.
+  std::string StartupQuestion() const;
+
+  MachineState& State() { return state_; }
+  TLog& Log() { return log_; }
+
+ private:
+  MachineState& state_;
+  TLog& log_;
+  const Paths& paths_;
+  Clock& clock_;
+  Operator& op_;
+  Pump& pump_;
+};
+
+}  // namespace tessil

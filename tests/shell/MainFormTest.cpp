@@ -1,0 +1,69 @@
+#include "shell/ui/TMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "base/Clock.h"
+#include "shell/TessilApp.h"
+#include "tests/support/ScriptedOperator.h"
+#include "tests/support/TempDir.h"
+
+namespace tessil {
+namespace {
+
+using testing::ScriptedOperator;
+using testing::TempDir;
+
+QApplication& Qt() {
+  static int argc = 1;
+  static char name[] = "shell_ui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+TEST(MainFormTest, FirstShowingRunsTheStartUpTickAndLogsTheMilestonesInOrder) {
+  Qt();
+  TempDir dir;
+  dir.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+  Paths paths(dir.Path());
+  SystemClock clock;
+  ScriptedOperator op;
+  NoPump pump;
+  MachineState state;
+  TLog log(paths, clock, &op);
+  TessilApp app(state, log, paths, clock, op, pump);
+  ASSERT_TRUE(app.ProgramEntry({}));
+
+  op.Expect("Provést nalezení počátku", kButtonNo);
+  TMainForm form(app);
+  EXPECT_EQ(form.windowTitle(), "Tessil 1.173");
+  form.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (op.Seen().empty() && waited.elapsed() < 5000) QApplication::processEvents();
+  ASSERT_EQ(op.Seen().size(), 1u);
+  EXPECT_EQ(op.Seen()[0].offsetX, -200);
+  EXPECT_EQ(op.Seen()[0].offsetY, -100);
+
+  op.Expect("Uložit soubor ?", "NE");
+  EXPECT_TRUE(form.close());
+
+  // Event lines without their time stamps, the milestones picked out.
+  const std::vector<std::string> milestones = {"StartUp", "GlobalCfg:Default.cfg", "RefMove:No",
+                                               "StartUp End"};
+  std::vector<std::string> order;
+  for (const std::string& line : dir.ReadLines("Tessil.log")) {
+    std::string event = line.substr(line.find(' ') + 1);
+    if (std::find(milestones.begin(), milestones.end(), event) != milestones.end())
+      order.push_back(event);
+  }
+  EXPECT_EQ(order, milestones);
+}
+
+}  // namespace
+}  // namespace tessil

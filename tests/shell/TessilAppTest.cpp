@@ -1,0 +1,116 @@
+#include "shell/TessilApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell/PosFormat.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ScriptedOperator.h"
+#include "tests/support/TempDir.h"
+
+namespace tessil {
+namespace {
+
+using testing::FakeClock;
+using testing::ScriptedOperator;
+using testing::TempDir;
+
+// Event lines of Tessil.log without their time stamps.
+std::vector<std::string> Events(const TempDir& dir) {
+  std::vector<std::string> events;
+  for (const std::string& line : dir.ReadLines("Tessil.log")) {
+    size_t blank = line.find(' ');
+    if (blank != std::string::npos) events.push_back(line.substr(blank + 1));
+  }
+  return events;
+}
+
+class TessilAppTest : public ::testing::Test {
+ protected:
+  TessilAppTest()
+      : paths_(dir_.Path()), log_(paths_, clock_, &op_), app_(state_, log_, paths_, clock_, op_, pump_) {
+    dir_.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+  }
+
+  TempDir dir_;
+  Paths paths_;
+  FakeClock clock_;
+  ScriptedOperator op_;
+  NoPump pump_;
+  MachineState state_;
+  TLog log_;
+  TessilApp app_;
+};
+
+TEST_F(TessilAppTest, RefusesToStartWithoutTheMachineParameterFile) {
+  op_.Expect("Konfiguracni soubor neni k dispozici");
+  EXPECT_FALSE(app_.ProgramEntry({"Missing.cfg"}));
+  EXPECT_EQ(Events(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
+}
+
+TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  EXPECT_EQ(state_.RefBodGlob, (Vec4{0, 0, -5, 0}));
+  EXPECT_TRUE(state_.SettingsLocked);
+  app_.FormShow();
+  app_.FormShow();  // later showings do nothing
+  op_.Expect("Provést nalezení počátku", kButtonNo);
+  app_.TimerWarning();
+  op_.Expect("Uložit soubor ?", "NE");
+  EXPECT_TRUE(app_.FormClose());
+  EXPECT_EQ(Events(dir_),
+            (std::vector<std::string>{"Tessil Start", "StartUp", "GlobalCfg:Default.cfg",
+                                      "RefMove:No", "GUI:Tessil", "StartUp End", "End Tessil"}));
+  // The close writes the trace of the run.
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "Last.log"));
+}
+
+TEST_F(TessilAppTest, StartupQuestionText) {
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  state_.MachinePos = {1.5, -0.0, -12.25, 0};
+  state_.ParkPos = {10, 20, -3, 0};
+  dir_.Enter();
+  std::string expected =
+      "Provést nalezení počátku a najetí na parkovací polohu?\r\n"
+      "Doporučuje 5 ze 4 odborníků na obrábění...\r\n\r\n"
+      "Kontrolér má teď polohu    1.500,   0.000, -12.250,   0.000\r\n"
+      "ale stroj může fyzicky být jinde. Nalezením počátku se\r\n"
+      "stroj dostane do jednoznačně definovaného stavu.\r\n\r\n"
+      "(Parkovací poloha  10.000,  20.000,  -3.000,   0.000)\r\n"
+      "(ProgDir: " + paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
+      ")\r\n"
+      "(Params: )";
+  EXPECT_EQ(app_.StartupQuestion(), expected);
+}
+
+TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  state_.Params.OnStartRefer = true;
+  app_.FormCreate();
+  app_.FormShow();
+  app_.TimerWarning();
+  EXPECT_TRUE(op_.Seen().empty());
+  std::vector<std::string> events = Events(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "RefMove:Yes"), events.end());
+}
+
+TEST_F(TessilAppTest, CancelInTheEndDialogKeepsRunningAndWritesNothing) {
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  size_t before = Events(dir_).size();
+  op_.Expect("Uložit soubor ?", "Zpět do programu");
+  EXPECT_FALSE(app_.FormClose());
+  EXPECT_EQ(Events(dir_).size(), before);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Last.log"));
+}
+
+TEST(PosFormatTest, ThreeDecimalsPaddedToEight) {
+  EXPECT_EQ(PosFormat(1.5), "   1.500");
+  EXPECT_EQ(PosFormat(-0.0001), "   0.000");  // a negative zero loses its sign
+  EXPECT_EQ(PosFormat(-123.4567), "-123.457");
+  EXPECT_EQ(PosFormat(12345.6789), "12345.679");
+}
+
+}  // namespace
+}  // namespace tessil
