@@ -1,0 +1,43 @@
+// tessil-cli: headless entry points of Tessil for scripts, benchmarks and tests.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommand.h"
+
+namespace tessil::cli {
+
+namespace {
+
+std::vector<CliCommand>& Registry() {
+  static std::vector<CliCommand> commands;
+  return commands;
+}
+
+int Usage() {
+  std::cerr << "usage: tessil-cli COMMAND [ARGS]\n\ncommands:\n";
+  for (const CliCommand& c : Commands()) std::cerr << "  " << c.name << ' ' << c.usage << '\n';
+  std::cerr << "\nThe program folder is TESSIL_HOME when set, else the folder of tessil-cli.\n";
+  return 2;
+}
+
+}  // namespace
+
+const std::vector<CliCommand>& Commands() { return Registry(); }
+
+CliRegistrar::CliRegistrar(CliCommand command) { Registry().push_back(std::move(command)); }
+
+}  // namespace tessil::cli
+
+int main(int argc, char** argv) {
+  using namespace tessil::cli;
+  if (argc < 2) return Usage();
+  std::string name = argv[1];
+  if (name == "-h" || name == "--help" || name == "help") return Usage();
+  for (const CliCommand& c : Commands()) {
+    if (c.name == name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  std::cerr << "tessil-cli: unknown command \"" << name << "\"\n";
+  return Usage();
+}
