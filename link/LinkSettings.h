@@ -2,6 +2,7 @@
 // How the controller line is reached and which units are on it; read from the
 // machine parameter file (its keys in brackets).
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,12 @@ struct LinkSettings {
   bool UseVmon = false;                   // [UseVmon] read the velocity monitor port
   std::string VmonPort = "COM1";          // [VmonPort]
   int32_t VmonBaud = 115200;              // [VmonBaud]
+
+  // The device behind each of "COM1".."COM8" on this computer; a setting of
+  // the host, not of the machine parameter file, so that the file stays the
+  // same on every computer.
+  std::array<std::string, 8> ComDevice = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3",
+                                          "/dev/ttyS4", "/dev/ttyS5", "/dev/ttyS6", "/dev/ttyS7"};
 };
 
 }  // namespace tessil

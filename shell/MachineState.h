@@ -8,6 +8,7 @@
 // points.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "config/MachineParams.h"
@@ -45,6 +46,7 @@ struct MachineState {
   SetupValues Setup;          // the SETUP block: display and input settings
   LayerTable Layers;          // layers 1..68
   bool SettingsLocked = true; // the configuration dialog is partly locked; set at every start
+  uint8_t WorkPlane = 1;      // plane of the 2D geometry: 1 XY, 2 XZ, 3 YZ
 
   // --- run state -------------------------------------------------------------
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)
