@@ -1,7 +1,7 @@
 #include "drawing/NumberParser.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "base/Operator.h"
@@ -10,8 +10,12 @@ namespace tessil {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsOperator(char c) {
+  return c == '+' || c == '-' || c == '*' || c == '/';
+}
 
 // One unsigned decimal number: digits with at most one ".", optionally an
 // exponent "E" with digits. Anything else (also "inf", "nan", hexadecimal,
@@ -32,8 +36,11 @@ std::optional<Real> ConvertNumber(std::string_view text) {
     if (expDigits == 0) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
-  std::string copy(text);
-  Real value = std::strtold(copy.c_str(), nullptr);
+  // from_chars ignores the locale: under a locale with a decimal comma (the
+  // GUI takes the user's) strtold would stop at the point.
+  Real value = 0;
+  std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -59,9 +66,15 @@ std::optional<Real> Evaluate(std::string_view text) {
     std::optional<Real> operand = ConvertNumber(text.substr(pos + 1, next - pos - 1));
     if (!operand) return std::nullopt;
     switch (op) {
-      case '+': value += *operand; break;
-      case '-': value -= *operand; break;
-      case '*': value *= *operand; break;
+      case '+':
+        value += *operand;
+        break;
+      case '-':
+        value -= *operand;
+        break;
+      case '*':
+        value *= *operand;
+        break;
       case '/':
         if (*operand < 1e-6L) return std::nullopt;
         value /= *operand;
