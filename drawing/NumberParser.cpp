@@ -10,12 +10,8 @@ namespace tessil {
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsOperator(char c) {
-  return c == '+' || c == '-' || c == '*' || c == '/';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 
 // One unsigned decimal number: digits with at most one ".", optionally an
 // exponent "E" with digits. Anything else (also "inf", "nan", hexadecimal,
@@ -66,15 +62,9 @@ std::optional<Real> Evaluate(std::string_view text) {
     std::optional<Real> operand = ConvertNumber(text.substr(pos + 1, next - pos - 1));
     if (!operand) return std::nullopt;
     switch (op) {
-      case '+':
-        value += *operand;
-        break;
-      case '-':
-        value -= *operand;
-        break;
-      case '*':
-        value *= *operand;
-        break;
+      case '+': value += *operand; break;
+      case '-': value -= *operand; break;
+      case '*': value *= *operand; break;
       case '/':
         if (*operand < 1e-6L) return std::nullopt;
         value /= *operand;
