@@ -33,7 +33,7 @@ struct MachineState {
   LinkSettings Link;          // transport, speed, unit addresses, checksums, blocks
   bool LinkOnline = false;    // the link was opened at start-up
   int32_t MaxLinkLoad = 1200; // maximum load of the link statistics, commands/s
-  std::string UnitVer;        // version text of the main unit, as the configuration dialog shows it
+  std::string UnitVer;        // version text of the main unit, as the dialog shows it
   std::string UnitID;         // identification text of the main unit ("?" answer)
 
   // --- positions (machine coordinates unless said) -------------------------

@@ -32,8 +32,8 @@ CliRun RunCli(const TempDir& home, const std::string& args) {
     return run;
   }
   std::string errFile = (home / "stderr.txt").string();
-  std::string command = "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' config " +
-                        args + " 2>'" + errFile + "'";
+  std::string command = "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' config " + args +
+                        " 2>'" + errFile + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
