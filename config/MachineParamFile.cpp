@@ -89,13 +89,15 @@ class ParamReader {
     line_ = &line;
     size_t eq = line.find('=');
     std::string key = UpperAscii(TrimLeft(std::string_view(line).substr(0, eq)));
-    // The first setup block belongs to the setup reader, which reports its own lines.
+    // The lines of the first setup block are the setup reader's to report.
     if (eq == std::string::npos) {
       std::string word(Trim(key));
-      if (!inSetup_ && !setupDone_ && word == "SETUP")
+      if (!inSetup_ && !setupDone_ && word == "SETUP") {
         inSetup_ = true;
-      else if (inSetup_ && word == "ENDSETUP")
-        inSetup_ = false, setupDone_ = true;
+      } else if (inSetup_ && word == "ENDSETUP") {
+        inSetup_ = false;
+        setupDone_ = true;
+      }
       if (!inSetup_ && !word.empty() && kSectionWords.count(word) == 0) Note("not a key line");
       return;
     }
