@@ -12,6 +12,8 @@
 #include <string>
 
 #include "config/MachineParams.h"
+#include "drawing/DrawingExtent.h"
+#include "drawing/EntityList.h"
 #include "drawing/LayerRecord.h"
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
@@ -54,6 +56,11 @@ struct MachineState {
   std::string CfgPassword;
   std::string CfgPasswordDefault;  // the same, from the host settings; taken when a file has none
   uint8_t WorkPlane = 1;      // plane of the 2D geometry: 1 XY, 2 XZ, 3 YZ
+
+  // --- drawing ---------------------------------------------------------------
+  EntityList MainList;        // the drawing as loaded; what the drawing file stores
+  EntityList WorkList;        // made from MainList after each load: flat, sorted by layer
+  DrawingExtent Extent;       // of the loaded drawing
 
   // --- run state -------------------------------------------------------------
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)
