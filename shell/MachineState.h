@@ -16,6 +16,8 @@
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
 #include "link/LinkSettings.h"
+#include "nc/GcodeConfig.h"
+#include "nc/NcProgram.h"
 
 namespace tessil {
 
@@ -47,6 +49,11 @@ struct MachineState {
   LayerTable Layers;          // layers 1..68
   bool SettingsLocked = true; // the configuration dialog is partly locked; set at every start
   uint8_t WorkPlane = 1;      // plane of the 2D geometry: 1 XY, 2 XZ, 3 YZ
+
+  // --- NC program ------------------------------------------------------------
+  tessil::NcProgram NcProgram;  // the NC list: a translated G-code file or generated toolpaths
+  GcodeConfig GcodeCfg;         // "Gcode.cfg"
+  bool GcodeNoAFeed = true;     // no G1 move of the loaded G-code carries an A word
 
   // --- run state -------------------------------------------------------------
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)

@@ -1,0 +1,109 @@
+#include "nc/NcFiles.h"
+
+#include <system_error>
+
+#include "base/Operator.h"
+#include "base/Paths.h"
+#include "base/TextFile.h"
+#include "link/UniLog.h"
+#include "nc/NcProgram.h"
+#include "shell/MachineState.h"
+
+namespace tessil {
+
+namespace fs = std::filesystem;
+
+std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& path,
+                                      const TranslateProgress& progress) {
+  TextFileWriter writer;
+  if (!writer.Open(path, TextFileWriter::Mode::Create)) return writer.Error();
+  size_t remaining = program.Size();
+  size_t step = std::max<size_t>(remaining / 100, 100);
+  for (std::string_view line : program) {
+    if (progress && remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
+    --remaining;
+    writer.WriteLine(line);
+  }
+  if (!writer.Close()) return writer.Error();
+  return std::nullopt;
+}
+
+std::string FirstMoveMessage(int tool) {
+  return "Neúplně definovaný první pojezd po výměně nástroje T" + std::to_string(tool) +
+         "\r\nMá být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.";
+}
+
+GcodeSettings GcodeSettingsOf(const MachineState& state) {
+  GcodeSettings settings;
+  settings.Start = WorkPos(state);
+  settings.InputFiltr = state.Setup.InputFiltr;
+  settings.KrNaStupen = state.Params.KrNaStupen;
+  settings.VzdalenostPriblizeni = state.Params.VzdalenostPriblizeni;
+  return settings;
+}
+
+Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
+                        Operator& op, TLog& log, const LoadProgress& progress) {
+  Reload3DResult result;
+  // 1.
+  log.Event("Parse NC");
+  std::string name = fileName;
+  std::string ext = LowerExtension(name);
+  if (ext.empty()) {
+    name += ".nc";
+    ext = ".nc";
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::path(name), ec)) return result;
+  result.loaded = true;
+
+  // 3. A G-code file.
+  if (state.GcodeCfg.Extenze.find(ext) != std::string::npos) {
+    if (progress) progress("Načítám soubor", 0);
+    GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
+                 state.WorkPlane, state.GcodeNoAFeed,     result.ignored};
+    TranslateProgress percent;
+    if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
+    result.outcome = TranslateGcodeFile(fs::path(name), job, paths, op, log, percent);
+    if (result.outcome.status == TranslateStatus::IncompleteFirstMove) {
+      ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
+      log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
+    }
+  }
+
+  // 6. The control copy of what was loaded, also after a stop.
+  if (progress) progress("Vytvářím kontrolní soubor", 0);
+  log.Event("Control.NC");
+  TranslateProgress percent;
+  if (progress) percent = [&progress](int p) { progress("Vytvářím kontrolní soubor", p); };
+  if (std::optional<IoError> error =
+          WriteNcProgram(state.NcProgram, Paths::InWorkingDir(kControlNcName), percent)) {
+    ShowIoError(op, *error);
+  }
+  return result;
+}
+
+bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log) {
+  log.Event("Data3D Save:" + fileName);
+  std::string name = fileName;
+  std::string ext = LowerExtension(name);
+  if (ext.empty()) {
+    name += ".nc";
+  } else if (ext != ".nc") {
+    ShowMessage(op, "Chybná přípona pro uložení, neuloženo.", PromptKind::Error);
+    log.Event("Error:Data3D Save ext");
+    return false;
+  }
+  fs::path path(name);
+  std::error_code ec;
+  if (fs::exists(path, ec) && !AskYesNo(op, "Přepsat soubor ?")) return false;
+  state.DataName = path.stem().string();
+  if (state.NcProgram.Empty()) return false;
+  if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, path)) {
+    ShowIoError(op, *error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tessil

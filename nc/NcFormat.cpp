@@ -1,0 +1,189 @@
+#include "nc/NcFormat.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tessil {
+
+namespace {
+
+// The fast paths take the 80-bit extended format apart: a 64-bit significand
+// with an explicit integer bit, then 15 bits of exponent and the sign.
+static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "80-bit extended reals expected");
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr uint64_t kPow10_12 = 1000000000000ULL;
+constexpr uint64_t kPow5_12 = 244140625ULL;  // 10^12 = 5^12 * 2^12
+constexpr int kNcCut = 20;                   // characters kept of the fixed text
+
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of v, written backwards ending at `end`; returns the start.
+char* WriteUnsigned(uint64_t v, char* end) {
+  while (v >= 100) {
+    unsigned pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// The cut to 20 characters and the trailing zeros, on the full "%.12Lf" text.
+void FinishFixedText(std::string& text) {
+  size_t point = text.find('.');
+  size_t keep = kNcCut;
+  // A cut before the point would turn 1e20 into "1"; such values keep their
+  // whole integer part.
+  if (point != std::string::npos && point + 1 > keep) keep = point + 1;
+  if (text.size() > keep) text.resize(keep);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.push_back('0');
+}
+
+// Fast path for |x| < 1e15 (every coordinate a machine can reach, and far
+// more): the exact binary value is rounded to 12 decimals in integers.
+// Returns false when the value is outside that range.
+bool AppendFast(std::string& out, Real x) {
+  unsigned char bytes[sizeof(Real)];
+  std::memcpy(bytes, &x, sizeof bytes);
+  uint64_t m;
+  std::memcpy(&m, bytes, 8);
+  unsigned signExp = bytes[8] | (static_cast<unsigned>(bytes[9]) << 8);
+  bool negative = (signExp & 0x8000) != 0;
+  int e = static_cast<int>(signExp & 0x7FFF);
+  if (e == 0x7FFF) return false;  // infinity, NaN
+  // |x| = m * 2^-k; denormals (e == 0) share the exponent of the smallest normal.
+  int k = 16383 + 63 - (e == 0 ? 1 : e);
+  if (m != 0 && k < 14) return false;  // |x| >= 2^50 > 1e15 possible: slow path
+
+  uint64_t ip;
+  uint64_t fracBits;
+  if (k >= 64) {
+    ip = 0;
+    fracBits = m;
+  } else {
+    ip = m >> k;
+    fracBits = m & ((uint64_t{1} << k) - 1);
+  }
+  if (ip >= 1000000000000000ULL) return false;
+  // fraction * 10^12 = fracBits * 5^12 / 2^(k-12), rounded to nearest, ties to even.
+  uint64_t fp = 0;
+  int shift = k - 12;
+  if (shift < 128) {
+    U128 p = static_cast<U128>(fracBits) * kPow5_12;
+    U128 q = p >> shift;
+    U128 rem = p - (q << shift);
+    U128 half = static_cast<U128>(1) << (shift - 1);
+    if (rem > half || (rem == half && (q & 1))) ++q;
+    fp = static_cast<uint64_t>(q);
+  }
+  if (fp >= kPow10_12) {
+    fp -= kPow10_12;
+    ++ip;
+  }
+
+  char buf[48];
+  char* end = buf + 24;
+  char* start = WriteUnsigned(ip, end);
+  if (negative) *--start = '-';
+  size_t head = static_cast<size_t>(end - start);  // sign and integer digits
+  // Twelve decimals, zero-padded.
+  char* d = end + 1;
+  *end = '.';
+  for (int i = 10; i >= 0; i -= 2) {
+    unsigned pair = static_cast<unsigned>(fp % 100);
+    fp /= 100;
+    std::memcpy(d + i, kDigitPairs + 2 * pair, 2);
+  }
+  size_t decimals = 12;
+  if (head + 1 + decimals > kNcCut) decimals = kNcCut - head - 1;
+  // Trailing zeros go; a single "0" stays after the point.
+  while (decimals > 1 && d[decimals - 1] == '0') --decimals;
+  out.append(start, head + 1 + decimals);
+  return true;
+}
+
+// Powers of ten that an extended real holds exactly (5^27 < 2^64).
+const Real kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                       1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                       1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+}  // namespace
+
+std::string FormatNcNumberReference(Real x) {
+  int n = std::snprintf(nullptr, 0, "%.12Lf", x);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.12Lf", x);
+  text.resize(static_cast<size_t>(n > 0 ? n : 0));
+  FinishFixedText(text);
+  return text;
+}
+
+void AppendNcNumber(std::string& out, Real x) {
+  if (!AppendFast(out, x)) out += FormatNcNumberReference(x);
+}
+
+std::string FormatNcNumber(Real x) {
+  std::string text;
+  AppendNcNumber(text, x);
+  return text;
+}
+
+bool ParseDecimal(std::string_view run, Real& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < run.size() && run[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits in the mantissa, leading zeros not counted
+  int decimals = 0;     // digits after the point
+  int digits = 0;
+  bool point = false;
+  for (; i < run.size(); ++i) {
+    char c = run[i];
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    ++digits;
+    if (point) ++decimals;
+    if (mantissa == 0 && c == '0') continue;
+    if (++significant <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (digits == 0) return false;
+  Real v;
+  if (significant <= 19 && decimals <= 27) {
+    // Both operands exact: one correctly rounded division, as strtold rounds.
+    v = static_cast<Real>(mantissa) / kPow10[decimals];
+  } else {
+    std::string copy(run);
+    v = std::strtold(copy.c_str(), nullptr);
+    if (!std::isfinite(v)) return false;
+    value = v;
+    return true;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace tessil
