@@ -341,6 +341,10 @@ bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::stri
   return true;
 }
 
+void GcodeTranslator::Finish() {
+  if (Distance3(lastOut_, current_) > kUnchanged) Flush();
+}
+
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
   item.clear();
   stop = false;
@@ -587,14 +591,17 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
     Real du = end.*u - current_.*u;
     Real dw = end.*w - current_.*w;
     Real chord = std::sqrt(du * du + dw * dw);
-    Real phi = std::atan2(dw, du);
     Real ratio = chord / (2 * r);
-    if (!(ratio <= 1)) ratio = 1;
-    if (ratio < -1) ratio = -1;
-    Real turn = std::acos(ratio);
-    phi = code == Code::G2 ? phi - turn : phi + turn;
-    centre.*u = current_.*u + r * std::cos(phi);
-    centre.*w = current_.*w + r * std::sin(phi);
+    if (std::fabs(ratio) <= 1) {
+      Real turn = std::acos(ratio);
+      Real phi = std::atan2(dw, du);
+      phi = code == Code::G2 ? phi - turn : phi + turn;
+      centre.*u = current_.*u + r * std::cos(phi);
+      centre.*w = current_.*w + r * std::sin(phi);
+    } else {
+      centre.*u = current_.*u + du / 2;
+      centre.*w = current_.*w + dw / 2;
+    }
   } else {
     ReadAxis(centreLetters[0], line, centre.*u, current_.*u);
     ReadAxis(centreLetters[1], line, centre.*w, current_.*w);
@@ -793,6 +800,7 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
     }
     if (!translator.TranslateLine(line, job.Ignored)) break;
   }
+  if (!translator.Outcome().Stopped()) translator.Finish();
   job.WorkPlane = translator.WorkPlane();
   job.GcodeNoAFeed = translator.GcodeNoAFeed();
   return translator.Outcome();

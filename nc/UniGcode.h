@@ -81,6 +81,10 @@ class GcodeTranslator {
   // empty when nothing more can be taken from the line.
   void TranslateStep(std::string& line, bool& stop, std::string& item);
 
+  // After the last line: a merged move still held back is written, so that
+  // a program ending in short feed moves reaches its last point.
+  void Finish();
+
   const TranslateOutcome& Outcome() const { return outcome_; }
   uint8_t WorkPlane() const { return plane_; }
   // No G1 move carried an A word (the engine feeds A moves differently).
