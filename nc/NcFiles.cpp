@@ -1,5 +1,9 @@
 #include "nc/NcFiles.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "base/Operator.h"
@@ -13,18 +17,60 @@ namespace tessil {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr size_t kWriteChunk = size_t{1} << 16;
+
+bool IsAscii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    high |= w;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& path,
                                       const TranslateProgress& progress) {
-  TextFileWriter writer;
-  if (!writer.Open(path, TextFileWriter::Mode::Create)) return writer.Error();
+  // A million lines are written through one large buffer; a line with
+  // characters beyond ASCII (a comment) is converted to Windows-1250.
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return IoError{path.string(), errno, "open"};
+  std::string buffer;
+  buffer.reserve(kWriteChunk + 1024);
+  bool failed = false;
+  auto flush = [&]() {
+    if (!failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) failed = true;
+    buffer.clear();
+  };
   size_t remaining = program.Size();
   size_t step = std::max<size_t>(remaining / 100, 100);
+  int error = 0;
   for (std::string_view line : program) {
     if (progress && remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
     --remaining;
-    writer.WriteLine(line);
+    if (IsAscii(line)) {
+      buffer += line;
+    } else {
+      buffer += Utf8ToCp1250(line);
+    }
+    buffer += "\r\n";
+    if (buffer.size() >= kWriteChunk) {
+      flush();
+      if (failed && error == 0) error = errno;
+    }
   }
-  if (!writer.Close()) return writer.Error();
+  flush();
+  if (failed && error == 0) error = errno;
+  if (std::fclose(file) != 0 && !failed) {
+    return IoError{path.string(), errno, "close"};
+  }
+  if (failed) return IoError{path.string(), error, "write"};
   return std::nullopt;
 }
 

@@ -103,19 +103,37 @@ bool AppendFast(std::string& out, Real x) {
   char* start = WriteUnsigned(ip, end);
   if (negative) *--start = '-';
   size_t head = static_cast<size_t>(end - start);  // sign and integer digits
-  // Twelve decimals, zero-padded.
-  char* d = end + 1;
-  *end = '.';
-  for (int i = 10; i >= 0; i -= 2) {
-    unsigned pair = static_cast<unsigned>(fp % 100);
-    fp /= 100;
-    std::memcpy(d + i, kDigitPairs + 2 * pair, 2);
+  // The decimals the 20 characters leave (the cut truncates), then without
+  // their trailing zeros; one "0" stays after the point.
+  int decimals = 12;
+  int room = kNcCut - static_cast<int>(head) - 1;
+  static const uint64_t kDecimal[] = {1,         10,         100,         1000,
+                                      10000,     100000,     1000000,     10000000,
+                                      100000000, 1000000000, 10000000000, 100000000000};
+  if (room < decimals) {
+    fp /= kDecimal[decimals - room];
+    decimals = room;
   }
-  size_t decimals = 12;
-  if (head + 1 + decimals > kNcCut) decimals = kNcCut - head - 1;
-  // Trailing zeros go; a single "0" stays after the point.
-  while (decimals > 1 && d[decimals - 1] == '0') --decimals;
-  out.append(start, head + 1 + decimals);
+  if (fp == 0) {
+    decimals = 1;
+  } else {
+    while (fp % 10000 == 0) fp /= 10000, decimals -= 4;
+    while (fp % 10 == 0) fp /= 10, --decimals;
+  }
+  *end = '.';
+  char* d = end + 1;
+  for (int i = decimals; i > 0;) {
+    if (i >= 2) {
+      i -= 2;
+      std::memcpy(d + i, kDigitPairs + 2 * (fp % 100), 2);
+      fp /= 100;
+    } else {
+      i -= 1;
+      d[i] = static_cast<char>('0' + fp % 10);
+      fp /= 10;
+    }
+  }
+  out.append(start, head + 1 + static_cast<size_t>(decimals));
   return true;
 }
 
@@ -146,43 +164,32 @@ std::string FormatNcNumber(Real x) {
 }
 
 bool ParseDecimal(std::string_view run, Real& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < run.size() && run[i] == '-') {
-    negative = true;
-    ++i;
+  const char* p = run.data();
+  const char* end = p + run.size();
+  bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;  // meaningful for up to 19 digits
+  const char* start = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  size_t digits = static_cast<size_t>(p - start);
+  size_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* first = ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    decimals = static_cast<size_t>(p - first);
+    digits += decimals;
   }
-  uint64_t mantissa = 0;
-  int significant = 0;  // digits in the mantissa, leading zeros not counted
-  int decimals = 0;     // digits after the point
-  int digits = 0;
-  bool point = false;
-  for (; i < run.size(); ++i) {
-    char c = run[i];
-    if (c == '.') {
-      if (point) return false;
-      point = true;
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    ++digits;
-    if (point) ++decimals;
-    if (mantissa == 0 && c == '0') continue;
-    if (++significant <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (digits == 0) return false;
-  Real v;
-  if (significant <= 19 && decimals <= 27) {
+  if (p != end || digits == 0) return false;
+  if (digits <= 19) {
     // Both operands exact: one correctly rounded division, as strtold rounds.
-    v = static_cast<Real>(mantissa) / kPow10[decimals];
-  } else {
-    std::string copy(run);
-    v = std::strtold(copy.c_str(), nullptr);
-    if (!std::isfinite(v)) return false;
-    value = v;
+    Real v = static_cast<Real>(mantissa) / kPow10[decimals];
+    value = negative ? -v : v;
     return true;
   }
-  value = negative ? -v : v;
+  std::string copy(run);
+  Real v = std::strtold(copy.c_str(), nullptr);
+  if (!std::isfinite(v)) return false;
+  value = v;
   return true;
 }
 

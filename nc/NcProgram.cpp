@@ -14,10 +14,9 @@ constexpr size_t kLargestBlock = size_t{1} << 20;
 
 }  // namespace
 
-void NcProgram::Append(std::string_view line) {
-  // Byte length first: a line of at most 255 bytes has at most 255 characters.
-  if (line.size() > kLineMax) line = Utf8Prefix(line, kLineMax);
-  size_t need = line.size() + 2;
+// Room for one stored line of `bytes` bytes, its length written in front.
+char* NcProgram::Reserve(size_t bytes) {
+  size_t need = bytes + 2;
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < need) {
     size_t capacity = blocks_.empty() ? kFirstBlock
                                       : std::min(blocks_.back().capacity * 2, kLargestBlock);
@@ -28,11 +27,34 @@ void NcProgram::Append(std::string_view line) {
   }
   Block& b = blocks_.back();
   char* at = b.data.get() + b.used;
-  at[0] = static_cast<char>(line.size() & 0xFF);
-  at[1] = static_cast<char>(line.size() >> 8);
-  if (!line.empty()) std::memcpy(at + 2, line.data(), line.size());
+  at[0] = static_cast<char>(bytes & 0xFF);
+  at[1] = static_cast<char>(bytes >> 8);
   b.used += need;
   ++count_;
+  return at + 2;
+}
+
+void NcProgram::Append(std::string_view line) {
+  // Byte length first: a line of at most 255 bytes has at most 255 characters.
+  if (line.size() > kLineMax) line = Utf8Prefix(line, kLineMax);
+  char* at = Reserve(line.size());
+  if (!line.empty()) std::memcpy(at, line.data(), line.size());
+}
+
+void NcProgram::Append(std::initializer_list<std::string_view> pieces) {
+  size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  if (total > kLineMax) {
+    std::string line;
+    for (std::string_view piece : pieces) line += piece;
+    Append(line);
+    return;
+  }
+  char* at = Reserve(total);
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
 }
 
 void NcProgram::Clear() {

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,8 @@ class NcProgram {
 
   // Appends a line (UTF-8); a longer one keeps its first 255 characters.
   void Append(std::string_view line);
+  // Appends the pieces as one line.
+  void Append(std::initializer_list<std::string_view> pieces);
   // Frees every line.
   void Clear();
 
@@ -69,6 +73,8 @@ class NcProgram {
     size_t capacity = 0;
     size_t used = 0;
   };
+
+  char* Reserve(size_t bytes);
 
   std::vector<Block> blocks_;
   size_t count_ = 0;

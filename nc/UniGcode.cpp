@@ -24,15 +24,75 @@ constexpr size_t kNone = std::string::npos;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsRunChar(char c) { return IsDigit(c) || c == '-' || c == '.'; }
 
-bool IsBlank(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
+// Word-at-a-time helpers: a G-code line is scanned eight bytes per step.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
 }
 
-bool Contains(const std::string& line, char c) {
-  return std::memchr(line.data(), c, line.size()) != nullptr;
+// Marks (top bit) the bytes that may be zero; exact up to the first one.
+uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+bool IsAscii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) high |= Load8(text.data() + i);
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & kHighs) == 0;
+}
+
+// Position of the first ";" or "(", or the length.
+size_t FindCommentMark(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    if (ZeroBytes(w ^ (kOnes * ';')) | ZeroBytes(w ^ (kOnes * '('))) break;
+  }
+  while (i < n && p[i] != ';' && p[i] != '(') ++i;
+  return i;
+}
+
+// a-z to A-Z, nothing else changed.
+void UpperLetters(std::string& text) {
+  char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    uint64_t low7 = w & ~kHighs;
+    uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // top bit: at least 'a'
+    uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // top bit: beyond 'z'
+    uint64_t lower = fromA & ~pastZ & ~w & kHighs;
+    w ^= lower >> 2;                                   // clears 0x20
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i) {
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+  }
+}
+
+// Every byte a blank or a control character; eight bytes at a time (a byte
+// above 0x20 either has its top bit set or reaches it when 0x5F is added).
+bool IsBlank(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((((w & 0x7F7F7F7F7F7F7F7FULL) + 0x5F5F5F5F5F5F5F5FULL) | w) & 0x8080808080808080ULL)
+      return false;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) > ' ') return false;
+  }
+  return true;
 }
 
 Real Distance3(const Vec4& a, const Vec4& b) {
@@ -41,6 +101,13 @@ Real Distance3(const Vec4& a, const Vec4& b) {
 }
 
 bool Differs(Real a, Real b) { return std::fabs(a - b) > kUnchanged; }
+
+// Whether a and b may lie within `distance` of each other: a quick test
+// without the square root, true for every pair that does (and some more).
+bool Near(const Vec4& a, const Vec4& b, Real distance) {
+  Real dx = a.X - b.X, dy = a.Y - b.Y, dz = a.Z - b.Z;
+  return dx * dx + dy * dy + dz * dz <= 4 * distance * distance;
+}
 
 // A whole number as the messages show it, also for absurd values.
 std::string WholeText(Real n) {
@@ -52,14 +119,19 @@ std::string WholeText(Real n) {
 }  // namespace
 
 bool ReadWord(char letter, std::string& line, Real& value) {
-  size_t p = line.find(letter);
-  if (p == kNone) return false;
+  // Lines are short: plain loops beat the library calls here.
+  char* d = line.data();
+  size_t n = line.size();
+  size_t p = 0;
+  while (p < n && d[p] != letter) ++p;
+  if (p == n) return false;
   size_t q = p + 1;
-  while (q < line.size() && (line[q] == ' ' || line[q] == '\t')) ++q;
+  while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
   size_t r = q;
-  while (r < line.size() && IsRunChar(line[r])) ++r;
-  bool ok = ParseDecimal(std::string_view(line).substr(q, r - q), value);
-  line.erase(p, r - p);
+  while (r < n && IsRunChar(d[r])) ++r;
+  bool ok = ParseDecimal(std::string_view(d + q, r - q), value);
+  for (size_t i = r; i < n; ++i) d[p + i - r] = d[i];
+  line.resize(n - (r - p));
   return ok;
 }
 
@@ -197,26 +269,24 @@ GcodeTranslator::GScan GcodeTranslator::ScanG(const std::string& line) const {
 // cycle, and axis words under a modal G1. Any other line (an arc, a rapid, a
 // dwell, a cycle, a tool, a switch) gets the held-back point first.
 bool GcodeTranslator::IsLinearFeedMove(const std::string& line) const {
-  GScan s = ScanG(line);
+  GScan s;
+  if (Has('G')) s = ScanG(line);
   Code motion;
   size_t pos, length;
   s.Motion(motion, pos, length);
   if (motion != Code::None) return motion == Code::G1;
   if (s.FirstCycle(pos) != 0) return false;
-  return modal_ == Code::G1 && (Contains(line, 'X') || Contains(line, 'Y') || Contains(line, 'Z'));
+  return modal_ == Code::G1 && (Has('X') || Has('Y') || Has('Z'));
 }
 
 void GcodeTranslator::AppendLine(std::string_view body, CommentUse use) {
-  out_.clear();
-  out_ += 'N';
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, k_);
-  out_.append(digits, result.ptr);
-  out_ += ' ';
-  out_ += body;
-  if (use != CommentUse::Omit) out_ += comment_;
+  char head[24];
+  head[0] = 'N';
+  char* end = std::to_chars(head + 1, head + sizeof head - 1, k_).ptr;
+  *end++ = ' ';
+  program_.Append({std::string_view(head, static_cast<size_t>(end - head)), body,
+                   use == CommentUse::Omit ? std::string_view() : std::string_view(comment_)});
   if (use == CommentUse::Consume) comment_.clear();
-  program_.Append(out_);
   ++k_;
 }
 
@@ -234,8 +304,8 @@ void GcodeTranslator::Flush() {
 
 bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base) {
   Real v;
-  if (!ReadWord(letter, line, v)) return false;
-  v *= config_.NasobitelSouradnic;
+  if (!Has(letter) || !ReadWord(letter, line, v)) return false;
+  if (config_.NasobitelSouradnic != 1) v *= config_.NasobitelSouradnic;
   coord = incremental_ ? base + v : v;
   return true;
 }
@@ -273,46 +343,45 @@ bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::stri
   // one runs to the end). A parenthesis leaves a blank, so that the words on
   // either side stay apart.
   comment_.clear();
-  code_.clear();
-  bool hasComment = false;
-  size_t from = 0;
-  for (;;) {
-    size_t mark = text.find_first_of(";(", from);
-    code_.append(text.substr(from, mark == kNone ? kNone : mark - from));
-    if (mark == kNone) break;
-    std::string_view piece;
-    if (text[mark] == ';') {
-      piece = text.substr(mark + 1);
-      from = text.size();
-    } else {
-      size_t close = text.find(')', mark + 1);
-      piece = text.substr(mark + 1, close == kNone ? kNone : close - mark - 1);
-      from = close == kNone ? text.size() : close + 1;
-      code_ += ' ';
+  size_t n = text.size();
+  size_t first = FindCommentMark(text);
+  std::string_view code = text;
+  if (first < n) {
+    code_.assign(text.data(), first);
+    size_t from = first;
+    while (from < n) {
+      size_t mark = from;
+      while (mark < n && text[mark] != ';' && text[mark] != '(') ++mark;
+      code_.append(text.data() + from, mark - from);
+      if (mark == n) break;
+      std::string_view piece;
+      if (text[mark] == ';') {
+        piece = text.substr(mark + 1);
+        from = n;
+      } else {
+        size_t close = text.find(')', mark + 1);
+        piece = text.substr(mark + 1, close == kNone ? kNone : close - mark - 1);
+        from = close == kNone ? n : close + 1;
+        code_ += ' ';
+      }
+      comment_ += comment_.empty() ? " ;" : " ";
+      comment_ += piece;
     }
-    comment_ += hasComment ? " " : " ;";
-    comment_ += piece;
-    hasComment = true;
-    if (from >= text.size()) break;
+    code = code_;
   }
 
   // The translated part of a line is at most 255 characters; the rest of a
   // longer one is listed, not silently dropped.
   std::string_view tail;
-  if (code_.size() > kLineMax) {
-    size_t keep = Utf8Prefix(code_, kLineMax).size();
-    if (keep < code_.size()) {
-      tail = std::string_view(code_).substr(keep);
-    }
-    line_.assign(code_, 0, keep);
-  } else {
-    line_.assign(code_);
+  if (code.size() > kLineMax) {
+    size_t keep = Utf8Prefix(code, kLineMax).size();
+    tail = code.substr(keep);
+    code = code.substr(0, keep);
   }
+  line_.assign(code);
 
   // b.
-  for (char& c : line_) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperLetters(line_);
   line_ += ' ';
 
   // c. Lines with G30 or G31 are left out whole.
@@ -329,15 +398,13 @@ bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::stri
   } while (!item_.empty());
 
   // e.
-  std::string_view left = Trim(line_);
-  if (!left.empty() || !IsBlank(tail)) {
-    std::string entry(left);
-    if (!tail.empty()) {
-      if (!entry.empty()) entry += ' ';
-      entry += Trim(tail);
-    }
-    ignored.push_back(std::move(entry));
+  if (IsBlank(line_) && IsBlank(tail)) return true;
+  std::string entry(Trim(line_));
+  if (!IsBlank(tail)) {
+    if (!entry.empty()) entry += ' ';
+    entry += Trim(tail);
   }
+  ignored.push_back(std::move(entry));
   return true;
 }
 
@@ -348,15 +415,24 @@ void GcodeTranslator::Finish() {
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
   item.clear();
   stop = false;
+  // The letters of the line, looked up once: words are only deleted within
+  // a step, so a letter not seen here is not there.
   if (IsBlank(line)) return;
+  uint32_t letters = 0;
+  for (char c : line) {
+    unsigned index = static_cast<unsigned char>(c) - static_cast<unsigned>('A');
+    letters |= static_cast<uint32_t>(index < 26) << (index & 31);
+  }
+  letters_ = letters;
 
   // 0. A held-back merged point is written before any line that does not
   // continue the straight feed.
-  if (Distance3(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line)) Flush();
+  if (lastOut_ != current_ && Distance3(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line))
+    Flush();
 
   // 1.
   Real v;
-  if (ReadWord('T', line, v)) {
+  if (Has('T') && ReadWord('T', line, v)) {
     Real n = std::nearbyint(v) + 0.0L;
     if (!(n >= 1 && n <= 64)) {
       std::string number = WholeText(n);
@@ -370,12 +446,13 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
     }
     tool_ = static_cast<int>(n);
     forceFull_ = true;
-    item = "T" + std::to_string(tool_);
-  } else if (ReadWord('F', line, v)) {
-    item = "F";
+    item += 'T';
+    item += std::to_string(tool_);
+  } else if (Has('F') && ReadWord('F', line, v)) {
+    item += 'F';
     AppendNcNumber(item, v * config_.NasobitelRychlosti);
-  } else if (ReadWord('S', line, v)) {
-    item = "S";
+  } else if (Has('S') && ReadWord('S', line, v)) {
+    item += 'S';
     AppendNcNumber(item, v * config_.NasobitelOtacek);
   } else if (!TakeMCode(line, item)) {
     TakeGCode(line, stop, item);
@@ -386,12 +463,12 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
   if ((!item.empty() || !comment_.empty()) && item != "G1") AppendLine(item);
 
   // 3.
-  ReadWord('N', line, v);
+  if (Has('N')) ReadWord('N', line, v);
 }
 
 // Returns true when the step was an M code (M30 included, which writes nothing).
 bool GcodeTranslator::TakeMCode(std::string& line, std::string& item) {
-  if (configCodesAreM_ && !Contains(line, 'M')) return false;
+  if (configCodesAreM_ && !Has('M')) return false;
 
   size_t pos0m[10], posM[10], pos9x[10];
   bool digitAfterM[10] = {};
@@ -461,12 +538,15 @@ bool GcodeTranslator::TakeMCode(std::string& line, std::string& item) {
 }
 
 void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item) {
-  GScan s = ScanG(line);
-  Code code;
-  size_t pos, length;
-  s.Found(code, pos, length);
-  size_t cyclePos;
-  int cycle = s.FirstCycle(cyclePos);
+  GScan s;
+  Code code = Code::None;
+  size_t pos = kNone, length = 0, cyclePos = kNone;
+  int cycle = 0;
+  if (Has('G')) {
+    s = ScanG(line);
+    s.Found(code, pos, length);
+    cycle = s.FirstCycle(cyclePos);
+  }
   if (!s.anyG && IsCycle(modal_)) {
     // A line without any G code repeats the modal cycle at its position.
     line.insert(0, std::string(CodeText(modal_)) + " ");
@@ -486,8 +566,7 @@ void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item
   if (code != Code::None) {
     line.erase(pos, length);
   } else {
-    if (!Contains(line, 'X') && !Contains(line, 'Y') && !Contains(line, 'Z') && !Contains(line, 'A'))
-      return;
+    if (!Has('X') && !Has('Y') && !Has('Z') && !Has('A')) return;
     // Axis words beside a G code that is not known do not repeat a cycle.
     if (IsCycle(modal_)) return;
     code = modal_;
@@ -542,7 +621,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
 
   // 2. Short feed moves are held back and merged. A step of A is the
   // smallest A move the machine makes.
-  if (code == Code::G1 && !forceFull_) {
+  if (code == Code::G1 && !forceFull_ && Near(lastOut_, target_, settings_.InputFiltr)) {
     Real aTolerance = settings_.KrNaStupen > 0 ? 1 / settings_.KrNaStupen : 0;
     if (Distance3(lastOut_, target_) <= settings_.InputFiltr &&
         std::fabs(target_.A - lastOut_.A) <= aTolerance) {
@@ -552,7 +631,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   }
 
   // 3.
-  item = CodeText(code);
+  item.assign(code == Code::G0 ? "G0" : "G1", 2);
   AppendAxes(item, target_, forceFull_);
   if (item.size() > 2) lastZDistance_ = std::fabs(target_.Z - lastOut_.Z);
   lastOut_ = target_;
@@ -750,6 +829,74 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   modal_ = code;
 }
 
+namespace {
+
+// Lines of a G-code file as views into the read buffer: an ASCII line (nearly
+// every line of a program) is handed over without a copy, a line with other
+// bytes is converted from Windows-1250. Line ends CR LF or LF.
+class GcodeLineReader {
+ public:
+  bool Open(const std::filesystem::path& file) {
+    file_ = std::fopen(file.c_str(), "rb");
+    return file_ != nullptr;
+  }
+  ~GcodeLineReader() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  bool Next(std::string_view& line) {
+    for (;;) {
+      const char* start = buffer_.data() + pos_;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+      if (nl != nullptr) {
+        size_t length = static_cast<size_t>(nl - start);
+        pos_ += length + 1;
+        if (carry_.empty()) return Finish(std::string_view(start, length), line);
+        carry_.append(start, length);
+        return FinishCarry(line);
+      }
+      carry_.append(start, end_ - pos_);
+      pos_ = end_ = 0;
+      if (eof_) break;
+      end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      if (end_ == 0) eof_ = true;
+    }
+    if (carry_.empty() || done_) return false;
+    done_ = true;  // a last line without a line end
+    return FinishCarry(line);
+  }
+
+ private:
+  bool FinishCarry(std::string_view& line) {
+    held_.swap(carry_);
+    carry_.clear();
+    return Finish(held_, line);
+  }
+
+  bool Finish(std::string_view raw, std::string_view& line) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (IsAscii(raw)) {
+      line = raw;
+    } else {
+      converted_ = Cp1250ToUtf8(raw);
+      line = converted_;
+    }
+    return true;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_ = std::vector<char>(size_t{1} << 16);
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  bool done_ = false;
+  std::string carry_;      // the start of a line that runs past the buffer
+  std::string held_;
+  std::string converted_;
+};
+
+}  // namespace
+
 size_t CountTextLines(const std::filesystem::path& file) {
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (f == nullptr) return 0;
@@ -790,10 +937,10 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
   size_t step = std::max<size_t>(remaining / 100, 100);
 
   // 4.
-  TextLineReader reader;
+  GcodeLineReader reader;
   if (!reader.Open(file)) return {TranslateStatus::Missing, 0};
-  std::string line;
-  while (reader.ReadLine(line)) {
+  std::string_view line;
+  while (reader.Next(line)) {
     if (progress && remaining > 0) {
       if (remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
       --remaining;

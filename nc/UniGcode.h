@@ -97,6 +97,7 @@ class GcodeTranslator {
   static const char* CodeText(Code code);
   static bool IsCycle(Code code);
 
+  bool Has(char letter) const { return (letters_ >> (letter - 'A')) & 1; }
   GScan ScanG(const std::string& line) const;
   bool IsLinearFeedMove(const std::string& line) const;
   bool TakeMCode(std::string& line, std::string& item);
@@ -120,6 +121,7 @@ class GcodeTranslator {
   Operator& op_;
   TLog& log_;
   bool configCodesAreM_ = true;  // every laser/air code starts with "M"
+  uint32_t letters_ = 0;          // letters A..Z present in the line of the current step
 
   uint64_t k_ = 1;                // number of the next NC line
   Code modal_ = Code::G1;         // last motion code, a cycle included
@@ -142,7 +144,6 @@ class GcodeTranslator {
   std::string line_;              // buffers kept between lines
   std::string code_;
   std::string item_;
-  std::string out_;
   std::string body_;
 };
 

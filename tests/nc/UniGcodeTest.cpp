@@ -157,6 +157,14 @@ TEST_F(UniGcodeTest, StartsAtTheGivenPointInItsPlane) {
                                                  "N4 G2 X3.0 I3.0 K4.0"}));
 }
 
+TEST_F(UniGcodeTest, OnlyLettersAToZAreUpperCased) {
+  // Long enough to be taken eight bytes at a time, with the neighbours of
+  // "a" and "z" and letters beyond ASCII.
+  std::string text = "o12 uvw `{|}~@[]^_ \x9A\xE8\xF8 hk uvwuvw\n";  // "ščř" in Windows-1250
+  Translate(text);
+  EXPECT_EQ(ignored_, (std::vector<std::string>{"O12 UVW `{|}~@[]^_ ščř HK UVWUVW"}));
+}
+
 TEST_F(UniGcodeTest, ProgressCountsDownTheLinesStillToRead) {
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "G4 X1\n";

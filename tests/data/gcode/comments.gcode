@@ -7,3 +7,4 @@ G1 X10(inline)Y5
 N20 ;only a number and a comment
 G1 X20 (unterminated T9 F1
 G1 X30 (first) Y10 (second)
+g1 x40 y20 (lower case words)
