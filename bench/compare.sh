@@ -37,21 +37,27 @@ trap 'rm -rf "$work"' EXIT
 program="$work/cam.nc"
 build-bench/bench/gen_cam "$lines" "$program"
 
-results=$(build-bench/bench/bench_translate "$program" 5)
-value() { echo "$results" | awk -v k="$1" '$1 == k { print $2 }'; }
-floor=$(value floor_lines_per_s)
-tessil=$(value tessil_lines_per_s)
-echo "G-code lines:                 $(value lines) ($(value nc_lines) NC lines written)"
-echo "floor (parse + format loop):  $floor lines/s"
-echo "Tessil translator:            $tessil lines/s"
-echo "floor / Tessil:               $(value floor_over_tessil)   (target: at most 2)"
-echo "peak memory:                  $(value peak_rss_mb) MB   (target: below 100 MB)"
-
+have_peer=0
 if command -v rs274 >/dev/null; then
+  have_peer=1
   # The tools the program changes to, T1..T8.
   for t in 1 2 3 4 5 6 7 8; do echo "T$t P$t D$((t + 1)) ;flat end mill"; done >"$work/tool.tbl"
-  best=""
-  for run in 1 2 3; do
+fi
+
+# Three rounds, each the floor and the translator (taking turns inside one
+# process) and then rs274, so that all of them see the same load of the
+# machine; the best of each counts.
+value() { echo "$1" | awk -v k="$2" '$1 == k { print $2 }'; }
+best() { awk -v a="$1" -v b="$2" -v most="$3" 'BEGIN { if (a == "" || (most ? b > a : b < a)) print b; else print a }'; }
+floor="" tessil="" memory="" peer_time=""
+for round in 1 2 3; do
+  results=$(build-bench/bench/bench_translate "$program" 2)
+  lines_in=$(value "$results" lines)
+  nc_lines=$(value "$results" nc_lines)
+  floor=$(best "$floor" "$(value "$results" floor_lines_per_s)" 1)
+  tessil=$(best "$tessil" "$(value "$results" tessil_lines_per_s)" 1)
+  memory=$(best "$memory" "$(value "$results" peak_rss_mb)" 1)
+  if [ "$have_peer" = 1 ]; then
     start=$(date +%s.%N)
     rs274 -t "$work/tool.tbl" -g "$program" "$work/rs274.out" >"$work/rs274.log" 2>&1 || true
     end=$(date +%s.%N)
@@ -60,9 +66,17 @@ if command -v rs274 >/dev/null; then
       tail -3 "$work/rs274.log" >&2
       exit 1
     fi
-    best=$(awk -v b="$best" -v s="$start" -v e="$end" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
-  done
-  peer=$(awk -v n="$(value lines)" -v t="$best" 'BEGIN { printf "%.0f", n / t }')
+    peer_time=$(best "$peer_time" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')" 0)
+  fi
+done
+
+echo "G-code lines:                 $lines_in ($nc_lines NC lines written)"
+echo "floor (parse + format loop):  $floor lines/s"
+echo "Tessil translator:            $tessil lines/s"
+echo "floor / Tessil:               $(awk -v a="$floor" -v b="$tessil" 'BEGIN { printf "%.2f", a / b }')   (target: at most 2)"
+echo "peak memory:                  $memory MB   (target: below 100 MB)"
+if [ "$have_peer" = 1 ]; then
+  peer=$(awk -v n="$lines_in" -v t="$peer_time" 'BEGIN { printf "%.0f", n / t }')
   echo "rs274 (LinuxCNC interpreter): $peer lines/s"
   echo "Tessil / rs274:               $(awk -v a="$tessil" -v b="$peer" 'BEGIN { printf "%.1f", a / b }')   (target: at least 10)"
 else

@@ -57,9 +57,10 @@ void FinishFixedText(std::string& text) {
 }
 
 // Fast path for |x| < 1e15 (every coordinate a machine can reach, and far
-// more): the exact binary value is rounded to 12 decimals in integers.
-// Returns false when the value is outside that range.
-bool AppendFast(std::string& out, Real x) {
+// more): the exact binary value is rounded to 12 decimals in integers. The
+// text is built in `buf` (48 bytes, at least 8 free in front of it); null
+// when the value is outside that range.
+const char* FastText(Real x, char* buf, size_t& length) {
   unsigned char bytes[sizeof(Real)];
   std::memcpy(bytes, &x, sizeof bytes);
   uint64_t m;
@@ -67,10 +68,10 @@ bool AppendFast(std::string& out, Real x) {
   unsigned signExp = bytes[8] | (static_cast<unsigned>(bytes[9]) << 8);
   bool negative = (signExp & 0x8000) != 0;
   int e = static_cast<int>(signExp & 0x7FFF);
-  if (e == 0x7FFF) return false;  // infinity, NaN
+  if (e == 0x7FFF) return nullptr;  // infinity, NaN
   // |x| = m * 2^-k; denormals (e == 0) share the exponent of the smallest normal.
   int k = 16383 + 63 - (e == 0 ? 1 : e);
-  if (m != 0 && k < 14) return false;  // |x| >= 2^50 > 1e15 possible: slow path
+  if (m != 0 && k < 14) return nullptr;  // |x| >= 2^50 > 1e15 possible: slow path
 
   uint64_t ip;
   uint64_t fracBits;
@@ -81,7 +82,7 @@ bool AppendFast(std::string& out, Real x) {
     ip = m >> k;
     fracBits = m & ((uint64_t{1} << k) - 1);
   }
-  if (ip >= 1000000000000000ULL) return false;
+  if (ip >= 1000000000000000ULL) return nullptr;
   // fraction * 10^12 = fracBits * 5^12 / 2^(k-12), rounded to nearest, ties to even.
   uint64_t fp = 0;
   int shift = k - 12;
@@ -98,7 +99,6 @@ bool AppendFast(std::string& out, Real x) {
     ++ip;
   }
 
-  char buf[48];
   char* end = buf + 24;
   char* start = WriteUnsigned(ip, end);
   if (negative) *--start = '-';
@@ -133,8 +133,8 @@ bool AppendFast(std::string& out, Real x) {
       fp /= 10;
     }
   }
-  out.append(start, head + 1 + static_cast<size_t>(decimals));
-  return true;
+  length = head + 1 + static_cast<size_t>(decimals);
+  return start;
 }
 
 // Powers of ten that an extended real holds exactly (5^27 < 2^64).
@@ -154,7 +154,27 @@ std::string FormatNcNumberReference(Real x) {
 }
 
 void AppendNcNumber(std::string& out, Real x) {
-  if (!AppendFast(out, x)) out += FormatNcNumberReference(x);
+  char buf[48];
+  size_t length;
+  if (const char* text = FastText(x, buf, length)) {
+    out.append(text, length);
+  } else {
+    out += FormatNcNumberReference(x);
+  }
+}
+
+void AppendNcWord(std::string& out, char letter, Real x) {
+  char buf[48];
+  size_t length;
+  if (char* text = const_cast<char*>(FastText(x, buf, length))) {
+    text[-2] = ' ';
+    text[-1] = letter;
+    out.append(text - 2, length + 2);
+  } else {
+    out += ' ';
+    out += letter;
+    out += FormatNcNumberReference(x);
+  }
 }
 
 std::string FormatNcNumber(Real x) {
@@ -163,32 +183,50 @@ std::string FormatNcNumber(Real x) {
   return text;
 }
 
-bool ParseDecimal(std::string_view run, Real& value) {
-  const char* p = run.data();
-  const char* end = p + run.size();
+bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Real& value) {
+  const char* p = begin;
   bool negative = p < end && *p == '-';
   if (negative) ++p;
   uint64_t mantissa = 0;  // meaningful for up to 19 digits
-  const char* start = p;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-  size_t digits = static_cast<size_t>(p - start);
+  size_t digits = 0;
   size_t decimals = 0;
-  if (p < end && *p == '.') {
-    const char* first = ++p;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    decimals = static_cast<size_t>(p - first);
-    digits += decimals;
+  bool point = false;
+  bool bad = false;
+  for (; p < end; ++p) {
+    unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;
+      ++digits;
+      decimals += point;
+    } else if (*p == '.') {
+      bad |= point;
+      point = true;
+    } else if (*p == '-') {
+      bad = true;
+    } else {
+      break;
+    }
   }
-  if (p != end || digits == 0) return false;
+  runEnd = p;
+  if (bad || digits == 0) return false;
   if (digits <= 19) {
     // Both operands exact: one correctly rounded division, as strtold rounds.
     Real v = static_cast<Real>(mantissa) / kPow10[decimals];
     value = negative ? -v : v;
     return true;
   }
-  std::string copy(run);
+  std::string copy(begin, p);
   Real v = std::strtold(copy.c_str(), nullptr);
   if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool ParseDecimal(std::string_view run, Real& value) {
+  const char* end = run.data() + run.size();
+  const char* runEnd;
+  Real v;
+  if (!ReadDecimalRun(run.data(), end, runEnd, v) || runEnd != end) return false;
   value = v;
   return true;
 }

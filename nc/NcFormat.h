@@ -16,6 +16,8 @@ namespace tessil {
 // integer part: a value of 20 or more digits keeps them all ("...0.0").
 std::string FormatNcNumber(Real x);
 void AppendNcNumber(std::string& out, Real x);
+// " " + letter + the number: one word of an NC line (" X10.0").
+void AppendNcWord(std::string& out, char letter, Real x);
 
 // The same text built with the C library's "%.12Lf"; the definition the fast
 // path above is checked against.
@@ -27,5 +29,9 @@ std::string FormatNcNumberReference(Real x);
 // beyond the extended range. The value is the correctly rounded extended
 // value of the text, as strtold gives it.
 bool ParseDecimal(std::string_view run, Real& value);
+
+// Reads the run of "-", "." and digits at `begin` (up to `end`); where it
+// stops goes to `runEnd`. True when the run is a number, as ParseDecimal.
+bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Real& value);
 
 }  // namespace tessil

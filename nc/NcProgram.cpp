@@ -52,8 +52,13 @@ void NcProgram::Append(std::initializer_list<std::string_view> pieces) {
   }
   char* at = Reserve(total);
   for (std::string_view piece : pieces) {
-    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
-    at += piece.size();
+    // The pieces of an NC line are short; a library call costs more than the copy.
+    if (piece.size() > 32) {
+      std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    } else {
+      for (char c : piece) *at++ = c;
+    }
   }
 }
 

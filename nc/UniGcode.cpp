@@ -22,7 +22,6 @@ constexpr Real kUnchanged = 1e-6L;  // coordinates closer than this are the same
 constexpr size_t kNone = std::string::npos;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsRunChar(char c) { return IsDigit(c) || c == '-' || c == '.'; }
 
 // Word-at-a-time helpers: a G-code line is scanned eight bytes per step.
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -127,9 +126,9 @@ bool ReadWord(char letter, std::string& line, Real& value) {
   if (p == n) return false;
   size_t q = p + 1;
   while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
-  size_t r = q;
-  while (r < n && IsRunChar(d[r])) ++r;
-  bool ok = ParseDecimal(std::string_view(d + q, r - q), value);
+  const char* runEnd;
+  bool ok = ReadDecimalRun(d + q, d + n, runEnd, value);
+  size_t r = static_cast<size_t>(runEnd - d);
   for (size_t i = r; i < n; ++i) d[p + i - r] = d[i];
   line.resize(n - (r - p));
   return ok;
@@ -269,13 +268,14 @@ GcodeTranslator::GScan GcodeTranslator::ScanG(const std::string& line) const {
 // cycle, and axis words under a modal G1. Any other line (an arc, a rapid, a
 // dwell, a cycle, a tool, a switch) gets the held-back point first.
 bool GcodeTranslator::IsLinearFeedMove(const std::string& line) const {
-  GScan s;
-  if (Has('G')) s = ScanG(line);
-  Code motion;
-  size_t pos, length;
-  s.Motion(motion, pos, length);
-  if (motion != Code::None) return motion == Code::G1;
-  if (s.FirstCycle(pos) != 0) return false;
+  if (Has('G')) {
+    GScan s = ScanG(line);
+    Code motion;
+    size_t pos, length;
+    s.Motion(motion, pos, length);
+    if (motion != Code::None) return motion == Code::G1;
+    if (s.FirstCycle(pos) != 0) return false;
+  }
   return modal_ == Code::G1 && (Has('X') || Has('Y') || Has('Z'));
 }
 
@@ -291,12 +291,10 @@ void GcodeTranslator::AppendLine(std::string_view body, CommentUse use) {
 }
 
 void GcodeTranslator::Flush() {
-  body_.assign("G1 X");
-  AppendNcNumber(body_, current_.X);
-  body_ += " Y";
-  AppendNcNumber(body_, current_.Y);
-  body_ += " Z";
-  AppendNcNumber(body_, current_.Z);
+  body_.assign("G1", 2);
+  AppendNcWord(body_, 'X', current_.X);
+  AppendNcWord(body_, 'Y', current_.Y);
+  AppendNcWord(body_, 'Z', current_.Z);
   AppendLine(body_, CommentUse::Omit);
   lastZDistance_ = std::fabs(current_.Z - lastOut_.Z);
   lastOut_ = current_;
@@ -315,20 +313,16 @@ bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real
 // current point) keeps an axis that only a merged move changed.
 void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all) {
   if (all || Differs(point.X, lastOut_.X)) {
-    body += " X";
-    AppendNcNumber(body, point.X);
+    AppendNcWord(body, 'X', point.X);
   }
   if (all || Differs(point.Y, lastOut_.Y)) {
-    body += " Y";
-    AppendNcNumber(body, point.Y);
+    AppendNcWord(body, 'Y', point.Y);
   }
   if (all || Differs(point.Z, lastOut_.Z)) {
-    body += " Z";
-    AppendNcNumber(body, point.Z);
+    AppendNcWord(body, 'Z', point.Z);
   }
   if (all || Differs(point.A, lastOut_.A)) {
-    body += " A";
-    AppendNcNumber(body, point.A);
+    AppendNcWord(body, 'A', point.A);
   }
 }
 
@@ -538,16 +532,17 @@ bool GcodeTranslator::TakeMCode(std::string& line, std::string& item) {
 }
 
 void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item) {
-  GScan s;
   Code code = Code::None;
   size_t pos = kNone, length = 0, cyclePos = kNone;
   int cycle = 0;
+  bool anyG = false;
   if (Has('G')) {
-    s = ScanG(line);
+    GScan s = ScanG(line);
     s.Found(code, pos, length);
     cycle = s.FirstCycle(cyclePos);
+    anyG = s.anyG;
   }
-  if (!s.anyG && IsCycle(modal_)) {
+  if (!anyG && IsCycle(modal_)) {
     // A line without any G code repeats the modal cycle at its position.
     line.insert(0, std::string(CodeText(modal_)) + " ");
     cycle = std::atoi(CodeText(modal_) + 1);
@@ -588,8 +583,7 @@ void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item
       item = "G4";
       Real x;
       if (ReadWord('X', line, x)) {
-        item += " X";
-        AppendNcNumber(item, x * config_.NasobitelProdlev);
+        AppendNcWord(item, 'X', x * config_.NasobitelProdlev);
       }
       break;
     }
@@ -645,16 +639,13 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   Vec4 centre = current_;
   item = CodeText(code);
   if (ReadAxis('X', line, end.X, current_.X)) {
-    item += " X";
-    AppendNcNumber(item, end.X);
+    AppendNcWord(item, 'X', end.X);
   }
   if (ReadAxis('Y', line, end.Y, current_.Y)) {
-    item += " Y";
-    AppendNcNumber(item, end.Y);
+    AppendNcWord(item, 'Y', end.Y);
   }
   if (ReadAxis('Z', line, end.Z, current_.Z)) {
-    item += " Z";
-    AppendNcNumber(item, end.Z);
+    AppendNcWord(item, 'Z', end.Z);
   }
 
   // The two axes of the plane (XY, XZ or YZ) and the letters of their centre words.
@@ -692,18 +683,12 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
     Vec4 opposite{2 * centre.X - current_.X, 2 * centre.Y - current_.Y, 2 * centre.Z - current_.Z, 0};
     for (const Vec4* to : {&opposite, &current_}) {
       body_.assign(name);
-      body_ += " X";
-      AppendNcNumber(body_, to->X);
-      body_ += " Y";
-      AppendNcNumber(body_, to->Y);
-      body_ += " Z";
-      AppendNcNumber(body_, to->Z);
-      body_ += " I";
-      AppendNcNumber(body_, centre.X);
-      body_ += " J";
-      AppendNcNumber(body_, centre.Y);
-      body_ += " K";
-      AppendNcNumber(body_, centre.Z);
+      AppendNcWord(body_, 'X', to->X);
+      AppendNcWord(body_, 'Y', to->Y);
+      AppendNcWord(body_, 'Z', to->Z);
+      AppendNcWord(body_, 'I', centre.X);
+      AppendNcWord(body_, 'J', centre.Y);
+      AppendNcWord(body_, 'K', centre.Z);
       AppendLine(body_);
     }
     item.clear();
@@ -711,12 +696,8 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   }
 
   // 5.
-  item += ' ';
-  item += centreLetters[0];
-  AppendNcNumber(item, centre.*u);
-  item += ' ';
-  item += centreLetters[1];
-  AppendNcNumber(item, centre.*w);
+  AppendNcWord(item, centreLetters[0], centre.*u);
+  AppendNcWord(item, centreLetters[1], centre.*w);
   current_ = end;
   lastOut_ = end;
 }
@@ -774,8 +755,7 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   auto zBody = [this](const char* code, bool withZ, Real z) {
     body_.assign(code);
     if (withZ) {
-      body_ += " Z";
-      AppendNcNumber(body_, z);
+      AppendNcWord(body_, 'Z', z);
     }
   };
   auto dwellLine = [this]() {
