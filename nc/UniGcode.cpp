@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -77,16 +78,15 @@ void UpperLetters(std::string& text) {
 }
 
 // Every byte a blank or a control character; eight bytes at a time (a byte
-// above 0x20 either has its top bit set or reaches it when 0x5F is added).
+// above 0x20 either has its top bit set or reaches it when 0x5F is added to
+// its low seven bits).
 bool IsBlank(std::string_view text) {
   const char* p = text.data();
   size_t n = text.size();
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if ((((w & 0x7F7F7F7F7F7F7F7FULL) + 0x5F5F5F5F5F5F5F5FULL) | w) & 0x8080808080808080ULL)
-      return false;
+    uint64_t w = Load8(p + i);
+    if ((((w & ~kHighs) + kOnes * (0x80 - '!')) | w) & kHighs) return false;
   }
   for (; i < n; ++i) {
     if (static_cast<unsigned char>(p[i]) > ' ') return false;
@@ -108,10 +108,14 @@ bool Near(const Vec4& a, const Vec4& b, Real distance) {
   return dx * dx + dy * dy + dz * dz <= 4 * distance * distance;
 }
 
-// A whole number as the messages show it, also for absurd values.
+// A whole number as the messages show it, also for absurd values ("+ 0"
+// turns a negative zero into zero).
 std::string WholeText(Real n) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0Lf", n + 0.0L);
+  n += 0.0L;
+  int length = std::snprintf(nullptr, 0, "%.0Lf", n);
+  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.0Lf", n);
+  text.pop_back();
   return text;
 }
 
@@ -312,18 +316,10 @@ bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real
 // all four. Comparing with the last written point (not with the held-back
 // current point) keeps an axis that only a merged move changed.
 void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all) {
-  if (all || Differs(point.X, lastOut_.X)) {
-    AppendNcWord(body, 'X', point.X);
-  }
-  if (all || Differs(point.Y, lastOut_.Y)) {
-    AppendNcWord(body, 'Y', point.Y);
-  }
-  if (all || Differs(point.Z, lastOut_.Z)) {
-    AppendNcWord(body, 'Z', point.Z);
-  }
-  if (all || Differs(point.A, lastOut_.A)) {
-    AppendNcWord(body, 'A', point.A);
-  }
+  if (all || Differs(point.X, lastOut_.X)) AppendNcWord(body, 'X', point.X);
+  if (all || Differs(point.Y, lastOut_.Y)) AppendNcWord(body, 'Y', point.Y);
+  if (all || Differs(point.Z, lastOut_.Z)) AppendNcWord(body, 'Z', point.Z);
+  if (all || Differs(point.A, lastOut_.A)) AppendNcWord(body, 'A', point.A);
 }
 
 void GcodeTranslator::StopFirstMove(bool& stop) {
@@ -409,9 +405,9 @@ void GcodeTranslator::Finish() {
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
   item.clear();
   stop = false;
+  if (IsBlank(line)) return;
   // The letters of the line, looked up once: words are only deleted within
   // a step, so a letter not seen here is not there.
-  if (IsBlank(line)) return;
   uint32_t letters = 0;
   for (char c : line) {
     unsigned index = static_cast<unsigned char>(c) - static_cast<unsigned>('A');
