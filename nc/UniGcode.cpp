@@ -1,6 +1,7 @@
 #include "nc/UniGcode.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +108,13 @@ bool Near(const Vec4& a, const Vec4& b, Real distance) {
   Real dx = a.X - b.X, dy = a.Y - b.Y, dz = a.Z - b.Z;
   return dx * dx + dy * dy + dz * dz <= 4 * distance * distance;
 }
+
+// Bit of each letter A..Z (in the order of the alphabet), 0 for other bytes.
+constexpr std::array<uint32_t, 256> kLetterBits = [] {
+  std::array<uint32_t, 256> bits{};
+  for (int c = 'A'; c <= 'Z'; ++c) bits[static_cast<size_t>(c)] = 1u << (c - 'A');
+  return bits;
+}();
 
 // A whole number as the messages show it, also for absurd values ("+ 0"
 // turns a negative zero into zero).
@@ -302,6 +310,7 @@ void GcodeTranslator::Flush() {
   AppendLine(body_, CommentUse::Omit);
   lastZDistance_ = std::fabs(current_.Z - lastOut_.Z);
   lastOut_ = current_;
+  held_ = false;
 }
 
 bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base) {
@@ -399,7 +408,7 @@ bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::stri
 }
 
 void GcodeTranslator::Finish() {
-  if (Distance3(lastOut_, current_) > kUnchanged) Flush();
+  if (held_ && Distance3(lastOut_, current_) > kUnchanged) Flush();
 }
 
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
@@ -409,16 +418,12 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
   // The letters of the line, looked up once: words are only deleted within
   // a step, so a letter not seen here is not there.
   uint32_t letters = 0;
-  for (char c : line) {
-    unsigned index = static_cast<unsigned char>(c) - static_cast<unsigned>('A');
-    letters |= static_cast<uint32_t>(index < 26) << (index & 31);
-  }
+  for (char c : line) letters |= kLetterBits[static_cast<unsigned char>(c)];
   letters_ = letters;
 
   // 0. A held-back merged point is written before any line that does not
   // continue the straight feed.
-  if (lastOut_ != current_ && Distance3(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line))
-    Flush();
+  if (held_ && Distance3(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line)) Flush();
 
   // 1.
   Real v;
@@ -616,6 +621,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
     if (Distance3(lastOut_, target_) <= settings_.InputFiltr &&
         std::fabs(target_.A - lastOut_.A) <= aTolerance) {
       current_ = target_;
+      held_ = true;
       return;
     }
   }
@@ -627,6 +633,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   lastOut_ = target_;
   forceFull_ = false;
   current_ = target_;
+  held_ = false;
 }
 
 void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
@@ -696,6 +703,7 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   AppendNcWord(item, centreLetters[1], centre.*w);
   current_ = end;
   lastOut_ = end;
+  held_ = false;
 }
 
 void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
@@ -800,6 +808,7 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   current_.A = at.A;
   current_.Z = start.Z;
   lastOut_ = current_;
+  held_ = false;
   lastZDistance_ = distance;
   line.clear();
   modal_ = code;

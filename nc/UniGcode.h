@@ -130,6 +130,7 @@ class GcodeTranslator {
   int tool_ = 0;
   Vec4 current_;                  // position after the last processed move
   Vec4 lastOut_;                  // position of the last move written as an NC line
+  bool held_ = false;             // a merged move is held back: current_ is ahead of lastOut_
   Vec4 target_;                   // point of the current move; after a cycle its Z is the depth
   Real cycleDepth_ = 0;           // Z of a cycle without a Z word (incremental: minus the distance)
   Real cycleDwell_ = 0;           // dwell of G82, G83, G89, s (scaled)
