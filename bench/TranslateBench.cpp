@@ -7,7 +7,8 @@
 //
 //   bench_translate FILE [RUNS]
 //
-// Prints "name lines/s" lines and the ratio, for bench/compare.sh.
+// Prints "name value" lines for bench/compare.sh: lines per second of wall
+// time and of processor time.
 
 #include <sys/resource.h>
 
@@ -44,6 +45,15 @@ class SilentOperator final : public Operator {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Processor time of this process so far (user and system), seconds: on a
+// shared machine it does not count the time the process waited for a core.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // The floor: read, split into words, parse each number, format it back,
@@ -132,15 +142,17 @@ int main(int argc, char** argv) {
   SystemClock clock;
   SilentOperator op;
   TLog log(paths, clock, &op);
-  double floorBest = 1e30;
-  double tessilBest = 1e30;
+  double floorBest = 1e30, floorCpu = 1e30;
+  double tessilBest = 1e30, tessilCpu = 1e30;
   size_t ncLines = 0;
   // Floor and translator take turns, so that both see the same load of
   // the machine; the best run of each counts.
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = CpuSeconds();
     BareLoop(file, work / "floor.nc");
     floorBest = std::min(floorBest, Seconds(start));
+    floorCpu = std::min(floorCpu, CpuSeconds() - cpu);
 
     GcodeConfig config;
     NcProgram program;
@@ -149,9 +161,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> ignored;
     GcodeJob job{config, GcodeSettings{}, program, plane, noAFeed, ignored};
     start = std::chrono::steady_clock::now();
+    cpu = CpuSeconds();
     TranslateOutcome outcome = TranslateGcodeFile(file, job, paths, op, log);
     if (WriteNcProgram(program, Paths::InWorkingDir(kControlNcName))) return 1;
     tessilBest = std::min(tessilBest, Seconds(start));
+    tessilCpu = std::min(tessilCpu, CpuSeconds() - cpu);
     if (outcome.status != TranslateStatus::Completed) {
       std::fprintf(stderr, "translation stopped\n");
       return 1;
@@ -168,6 +182,8 @@ int main(int argc, char** argv) {
   std::printf("floor_lines_per_s %.0f\n", floorRate);
   std::printf("tessil_lines_per_s %.0f\n", tessilRate);
   std::printf("floor_over_tessil %.2f\n", floorRate / tessilRate);
+  std::printf("floor_cpu_lines_per_s %.0f\n", static_cast<double>(lines) / floorCpu);
+  std::printf("tessil_cpu_lines_per_s %.0f\n", static_cast<double>(lines) / tessilCpu);
   std::printf("peak_rss_mb %.1f\n", static_cast<double>(usage.ru_maxrss) / 1024);
   return 0;
 }

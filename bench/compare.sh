@@ -46,39 +46,50 @@ fi
 
 # Three rounds, each the floor and the translator (taking turns inside one
 # process) and then rs274, so that all of them see the same load of the
-# machine; the best of each counts.
+# machine; the best of each counts. Rates are given per second of wall time
+# and per second of processor time (user + system): on a shared machine the
+# latter does not count the time a program waited for a core.
 value() { echo "$1" | awk -v k="$2" '$1 == k { print $2 }'; }
 best() { awk -v a="$1" -v b="$2" -v most="$3" 'BEGIN { if (a == "" || (most ? b > a : b < a)) print b; else print a }'; }
-floor="" tessil="" memory="" peer_time=""
+floor="" tessil="" floor_cpu="" tessil_cpu="" memory="" peer_time="" peer_cpu=""
+TIMEFORMAT='%R %U %S'
 for round in 1 2 3; do
   results=$(build-bench/bench/bench_translate "$program" 2)
   lines_in=$(value "$results" lines)
   nc_lines=$(value "$results" nc_lines)
   floor=$(best "$floor" "$(value "$results" floor_lines_per_s)" 1)
   tessil=$(best "$tessil" "$(value "$results" tessil_lines_per_s)" 1)
+  floor_cpu=$(best "$floor_cpu" "$(value "$results" floor_cpu_lines_per_s)" 1)
+  tessil_cpu=$(best "$tessil_cpu" "$(value "$results" tessil_cpu_lines_per_s)" 1)
   memory=$(best "$memory" "$(value "$results" peak_rss_mb)" 1)
   if [ "$have_peer" = 1 ]; then
-    start=$(date +%s.%N)
-    rs274 -t "$work/tool.tbl" -g "$program" "$work/rs274.out" >"$work/rs274.log" 2>&1 || true
-    end=$(date +%s.%N)
+    { time rs274 -t "$work/tool.tbl" -g "$program" "$work/rs274.out" >"$work/rs274.log" 2>&1 || true; } \
+      2>"$work/rs274.time"
     if ! grep -q "PROGRAM_END" "$work/rs274.out"; then
       echo "rs274 stopped before the end of the program:" >&2
       tail -3 "$work/rs274.log" >&2
       exit 1
     fi
-    peer_time=$(best "$peer_time" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')" 0)
+    read -r real user sys <"$work/rs274.time"
+    peer_time=$(best "$peer_time" "$real" 0)
+    peer_cpu=$(best "$peer_cpu" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" 0)
   fi
 done
 
+ratio() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { printf f, a / b }'; }
 echo "G-code lines:                 $lines_in ($nc_lines NC lines written)"
-echo "floor (parse + format loop):  $floor lines/s"
-echo "Tessil translator:            $tessil lines/s"
-echo "floor / Tessil:               $(awk -v a="$floor" -v b="$tessil" 'BEGIN { printf "%.2f", a / b }')   (target: at most 2)"
+echo "                              per s of wall time   per s of processor time"
+printf "floor (parse + format loop):  %-20s %s lines/s\n" "$floor" "$floor_cpu"
+printf "Tessil translator:            %-20s %s lines/s\n" "$tessil" "$tessil_cpu"
+printf "floor / Tessil:               %-20s %s   (target: at most 2)\n" \
+  "$(ratio "$floor" "$tessil" %.2f)" "$(ratio "$floor_cpu" "$tessil_cpu" %.2f)"
 echo "peak memory:                  $memory MB   (target: below 100 MB)"
 if [ "$have_peer" = 1 ]; then
-  peer=$(awk -v n="$lines_in" -v t="$peer_time" 'BEGIN { printf "%.0f", n / t }')
-  echo "rs274 (LinuxCNC interpreter): $peer lines/s"
-  echo "Tessil / rs274:               $(awk -v a="$tessil" -v b="$peer" 'BEGIN { printf "%.1f", a / b }')   (target: at least 10)"
+  peer=$(ratio "$lines_in" "$peer_time" %.0f)
+  peer_cpu_rate=$(ratio "$lines_in" "$peer_cpu" %.0f)
+  printf "rs274 (LinuxCNC interpreter): %-20s %s lines/s\n" "$peer" "$peer_cpu_rate"
+  printf "Tessil / rs274:               %-20s %s   (target: at least 10)\n" \
+    "$(ratio "$tessil" "$peer" %.1f)" "$(ratio "$tessil_cpu" "$peer_cpu_rate" %.1f)"
 else
   echo "rs274 not installed: rerun with --install-peer to compare with it"
 fi

@@ -183,7 +183,8 @@ std::string FormatNcNumber(Real x) {
   return text;
 }
 
-bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Real& value) {
+bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Real& value,
+                    NcNumberText* text) {
   const char* p = begin;
   bool negative = p < end && *p == '-';
   if (negative) ++p;
@@ -192,6 +193,7 @@ bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Rea
   size_t decimals = 0;
   bool point = false;
   bool bad = false;
+  const char* pointAt = nullptr;
   for (; p < end; ++p) {
     unsigned digit = static_cast<unsigned>(*p - '0');
     if (digit < 10) {
@@ -201,6 +203,7 @@ bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Rea
     } else if (*p == '.') {
       bad |= point;
       point = true;
+      pointAt = p;
     } else if (*p == '-') {
       bad = true;
     } else {
@@ -208,11 +211,32 @@ bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Rea
     }
   }
   runEnd = p;
+  if (text != nullptr) text->size = 0;
   if (bad || digits == 0) return false;
   if (digits <= 19) {
     // Both operands exact: one correctly rounded division, as strtold rounds.
     Real v = static_cast<Real>(mantissa) / kPow10[decimals];
     value = negative ? -v : v;
+    if (text != nullptr && decimals <= 12) {
+      // The digits themselves: sign, integer part without leading zeros
+      // ("0" when none), the decimals without trailing zeros ("0" when none).
+      const char* intBegin = begin + negative;
+      const char* intEnd = pointAt != nullptr ? pointAt : p;
+      while (intBegin < intEnd && *intBegin == '0') ++intBegin;
+      if (intEnd - intBegin <= 6) {
+        char* out = text->text;
+        if (negative) *out++ = '-';
+        if (intBegin == intEnd) *out++ = '0';
+        for (const char* c = intBegin; c < intEnd; ++c) *out++ = *c;
+        *out++ = '.';
+        const char* fracEnd = pointAt != nullptr ? p : intEnd;
+        const char* fracBegin = pointAt != nullptr ? pointAt + 1 : intEnd;
+        while (fracEnd > fracBegin && fracEnd[-1] == '0') --fracEnd;
+        if (fracEnd == fracBegin) *out++ = '0';
+        for (const char* c = fracBegin; c < fracEnd; ++c) *out++ = *c;
+        text->size = static_cast<uint8_t>(out - text->text);
+      }
+    }
     return true;
   }
   std::string copy(begin, p);

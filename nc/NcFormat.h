@@ -2,6 +2,7 @@
 // Numbers in NC lines: the one format every value of an NC line is written
 // in, and the decimal reading of the words of a G-code line.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,20 @@ std::string FormatNcNumberReference(Real x);
 // value of the text, as strtold gives it.
 bool ParseDecimal(std::string_view run, Real& value);
 
+// The NC text of a number read from its decimal digits, when it can be had
+// without formatting: for at most 12 decimals and 6 integer digits the
+// 80-bit value lies within 5.4e-14 of the decimal, so its 12-decimal text is
+// the decimal itself (and no longer than 20 characters): "-.50" -> "-0.5".
+struct NcNumberText {
+  char text[24];
+  uint8_t size = 0;  // 0: not available, format the value
+  std::string_view View() const { return std::string_view(text, size); }
+};
+
 // Reads the run of "-", "." and digits at `begin` (up to `end`); where it
 // stops goes to `runEnd`. True when the run is a number, as ParseDecimal.
-bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Real& value);
+// With `text`, also its NC text where available (FormatNcNumber(value)).
+bool ReadDecimalRun(const char* begin, const char* end, const char*& runEnd, Real& value,
+                    NcNumberText* text = nullptr);
 
 }  // namespace tessil

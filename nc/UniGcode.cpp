@@ -129,7 +129,7 @@ std::string WholeText(Real n) {
 
 }  // namespace
 
-bool ReadWord(char letter, std::string& line, Real& value) {
+bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text) {
   // Lines are short: plain loops beat the library calls here.
   char* d = line.data();
   size_t n = line.size();
@@ -139,7 +139,7 @@ bool ReadWord(char letter, std::string& line, Real& value) {
   size_t q = p + 1;
   while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
   const char* runEnd;
-  bool ok = ReadDecimalRun(d + q, d + n, runEnd, value);
+  bool ok = ReadDecimalRun(d + q, d + n, runEnd, value, text);
   size_t r = static_cast<size_t>(runEnd - d);
   for (size_t i = r; i < n; ++i) d[p + i - r] = d[i];
   line.resize(n - (r - p));
@@ -313,10 +313,15 @@ void GcodeTranslator::Flush() {
   held_ = false;
 }
 
-bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base) {
+bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base,
+                               NcNumberText* text) {
   Real v;
-  if (!Has(letter) || !ReadWord(letter, line, v)) return false;
-  if (config_.NasobitelSouradnic != 1) v *= config_.NasobitelSouradnic;
+  if (!Has(letter) || !ReadWord(letter, line, v, text)) return false;
+  if (config_.NasobitelSouradnic != 1 || incremental_) {
+    // The coordinate is not the number as written: its text must be formatted.
+    if (text != nullptr) text->size = 0;
+    v *= config_.NasobitelSouradnic;
+  }
   coord = incremental_ ? base + v : v;
   return true;
 }
@@ -324,11 +329,20 @@ bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real
 // The axes of `point` that differ from what the machine was last sent, or
 // all four. Comparing with the last written point (not with the held-back
 // current point) keeps an axis that only a merged move changed.
-void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all) {
-  if (all || Differs(point.X, lastOut_.X)) AppendNcWord(body, 'X', point.X);
-  if (all || Differs(point.Y, lastOut_.Y)) AppendNcWord(body, 'Y', point.Y);
-  if (all || Differs(point.Z, lastOut_.Z)) AppendNcWord(body, 'Z', point.Z);
-  if (all || Differs(point.A, lastOut_.A)) AppendNcWord(body, 'A', point.A);
+void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all,
+                                 const NcNumberText* texts) {
+  const Real Vec4::*axes[4] = {&Vec4::X, &Vec4::Y, &Vec4::Z, &Vec4::A};
+  static const char kLetters[] = "XYZA";
+  for (int i = 0; i < 4; ++i) {
+    if (!all && !Differs(point.*axes[i], lastOut_.*axes[i])) continue;
+    if (texts != nullptr && texts[i].size != 0) {
+      char word[2] = {' ', kLetters[i]};
+      body.append(word, 2);
+      body.append(texts[i].View());
+    } else {
+      AppendNcWord(body, kLetters[i], point.*axes[i]);
+    }
+  }
 }
 
 void GcodeTranslator::StopFirstMove(bool& stop) {
@@ -604,10 +618,11 @@ void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item
 void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::string& item) {
   modal_ = code;
   target_ = current_;
-  bool hasX = ReadAxis('X', line, target_.X, current_.X);
-  bool hasY = ReadAxis('Y', line, target_.Y, current_.Y);
-  bool hasZ = ReadAxis('Z', line, target_.Z, current_.Z);
-  bool hasA = ReadAxis('A', line, target_.A, current_.A);
+  for (NcNumberText& text : axisText_) text.size = 0;
+  bool hasX = ReadAxis('X', line, target_.X, current_.X, &axisText_[0]);
+  bool hasY = ReadAxis('Y', line, target_.Y, current_.Y, &axisText_[1]);
+  bool hasZ = ReadAxis('Z', line, target_.Z, current_.Z, &axisText_[2]);
+  bool hasA = ReadAxis('A', line, target_.A, current_.A, &axisText_[3]);
   if (forceFull_ && !(hasX && hasY && hasZ)) {
     StopFirstMove(stop);
     return;
@@ -628,7 +643,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
 
   // 3.
   item.assign(code == Code::G0 ? "G0" : "G1", 2);
-  AppendAxes(item, target_, forceFull_);
+  AppendAxes(item, target_, forceFull_, axisText_);
   if (item.size() > 2) lastZDistance_ = std::fabs(target_.Z - lastOut_.Z);
   lastOut_ = target_;
   forceFull_ = false;

@@ -20,6 +20,7 @@
 
 #include "drawing/Vec4.h"
 #include "nc/GcodeConfig.h"
+#include "nc/NcFormat.h"
 #include "nc/NcProgram.h"
 
 namespace tessil {
@@ -59,7 +60,9 @@ using TranslateProgress = std::function<void(int percent)>;
 // Finds the first `letter` in `line` and deletes it, the blanks after it and
 // the run of "-", "." and digits that follows; true when that run is a
 // number (ParseDecimal), which goes to `value`. The text is deleted either way.
-bool ReadWord(char letter, std::string& line, Real& value);
+// With `text`, also the NC text of the number where it can be had from its
+// digits (NcNumberText).
+bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text = nullptr);
 
 class GcodeTranslator {
  public:
@@ -105,8 +108,10 @@ class GcodeTranslator {
   void LinearMove(Code code, std::string& line, bool& stop, std::string& item);
   void Arc(Code code, std::string& line, std::string& item);
   void Cycle(Code code, std::string& line, bool& stop);
-  bool ReadAxis(char letter, std::string& line, Real& coord, Real base);
-  void AppendAxes(std::string& body, const Vec4& point, bool all);
+  bool ReadAxis(char letter, std::string& line, Real& coord, Real base,
+                NcNumberText* text = nullptr);
+  void AppendAxes(std::string& body, const Vec4& point, bool all,
+                  const NcNumberText* texts = nullptr);
   void Flush();
   void StopFirstMove(bool& stop);
 
@@ -142,6 +147,7 @@ class GcodeTranslator {
   bool noAFeed_ = true;
   TranslateOutcome outcome_;
 
+  NcNumberText axisText_[4];      // X, Y, Z, A of the current move as read, when written unchanged
   std::string line_;              // buffers kept between lines
   std::string code_;
   std::string item_;

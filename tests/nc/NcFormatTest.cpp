@@ -142,5 +142,49 @@ TEST(ParseDecimalTest, EqualsStrtold) {
   }
 }
 
+// The text taken from a number's digits is exactly what formatting its value
+// gives; where it cannot be had that way (more than 12 decimals or 6 integer
+// digits) there is none.
+TEST(ReadDecimalRunTest, TextFromTheDigitsEqualsTheFormattedValue) {
+  const struct {
+    const char* run;
+    const char* text;  // empty: not available
+  } cases[] = {
+      {"-0", "-0.0"},     {"-.50", "-0.5"},      {"5.", "5.0"},   {"007", "7.0"},
+      {"0", "0.0"},       {"12.3400", "12.34"},  {"999999.999999999999", "999999.999999999999"},
+      {"0000123456.0000001", "123456.0000001"},  {"000000123456.000000000001", ""},  // 24 digits
+      {"1234567.5", ""},  {"0.0000000000001", ""},
+  };
+  for (const auto& c : cases) {
+    Real value;
+    NcNumberText text;
+    const char* runEnd;
+    std::string_view run = c.run;
+    ASSERT_TRUE(ReadDecimalRun(run.data(), run.data() + run.size(), runEnd, value, &text)) << c.run;
+    EXPECT_EQ(text.View(), c.text) << c.run;
+  }
+
+  std::mt19937_64 random(12);
+  std::uniform_int_distribution<int> digit(0, 9), count(0, 8), decimalCount(0, 13), coin(0, 3);
+  int checked = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string run = coin(random) == 0 ? "-" : "";
+    int zeros = coin(random);
+    run.append(static_cast<size_t>(zeros), '0');
+    for (int d = count(random); d > 0; --d) run += static_cast<char>('0' + digit(random));
+    int decimals = decimalCount(random);
+    if (decimals > 0 || coin(random) == 0) run += '.';
+    for (int d = 0; d < decimals; ++d) run += static_cast<char>('0' + (coin(random) == 0 ? 0 : digit(random)));
+    Real value;
+    NcNumberText text;
+    const char* runEnd;
+    if (!ReadDecimalRun(run.data(), run.data() + run.size(), runEnd, value, &text)) continue;
+    if (text.size == 0) continue;
+    ASSERT_EQ(text.View(), FormatNcNumber(value)) << run;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100000);
+}
+
 }  // namespace
 }  // namespace tessil
