@@ -329,16 +329,26 @@ bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real
 // The axes of `point` that differ from what the machine was last sent, or
 // all four. Comparing with the last written point (not with the held-back
 // current point) keeps an axis that only a merged move changed.
+// " " + letter + the value, from its digits when it is the number as read.
+void GcodeTranslator::AppendWord(std::string& out, char letter, Real value,
+                                 const NcNumberText& text) {
+  if (text.size == 0) {
+    AppendNcWord(out, letter, value);
+    return;
+  }
+  char word[2] = {' ', letter};
+  out.append(word, 2);
+  out.append(text.View());
+}
+
 void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all,
                                  const NcNumberText* texts) {
   const Real Vec4::*axes[4] = {&Vec4::X, &Vec4::Y, &Vec4::Z, &Vec4::A};
   static const char kLetters[] = "XYZA";
   for (int i = 0; i < 4; ++i) {
     if (!all && !Differs(point.*axes[i], lastOut_.*axes[i])) continue;
-    if (texts != nullptr && texts[i].size != 0) {
-      char word[2] = {' ', kLetters[i]};
-      body.append(word, 2);
-      body.append(texts[i].View());
+    if (texts != nullptr) {
+      AppendWord(body, kLetters[i], point.*axes[i], texts[i]);
     } else {
       AppendNcWord(body, kLetters[i], point.*axes[i]);
     }
@@ -441,6 +451,7 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
 
   // 1.
   Real v;
+  NcNumberText text;
   if (Has('T') && ReadWord('T', line, v)) {
     Real n = std::nearbyint(v) + 0.0L;
     if (!(n >= 1 && n <= 64)) {
@@ -457,9 +468,13 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
     forceFull_ = true;
     item += 'T';
     item += std::to_string(tool_);
-  } else if (Has('F') && ReadWord('F', line, v)) {
+  } else if (Has('F') && ReadWord('F', line, v, &text)) {
     item += 'F';
-    AppendNcNumber(item, v * config_.NasobitelRychlosti);
+    if (config_.NasobitelRychlosti == 1 && text.size != 0) {
+      item.append(text.View());
+    } else {
+      AppendNcNumber(item, v * config_.NasobitelRychlosti);
+    }
   } else if (Has('S') && ReadWord('S', line, v)) {
     item += 'S';
     AppendNcNumber(item, v * config_.NasobitelOtacek);
@@ -656,20 +671,16 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   Vec4 end = current_;
   Vec4 centre = current_;
   item = CodeText(code);
-  if (ReadAxis('X', line, end.X, current_.X)) {
-    AppendNcWord(item, 'X', end.X);
-  }
-  if (ReadAxis('Y', line, end.Y, current_.Y)) {
-    AppendNcWord(item, 'Y', end.Y);
-  }
-  if (ReadAxis('Z', line, end.Z, current_.Z)) {
-    AppendNcWord(item, 'Z', end.Z);
-  }
+  NcNumberText text;
+  if (ReadAxis('X', line, end.X, current_.X, &text)) AppendWord(item, 'X', end.X, text);
+  if (ReadAxis('Y', line, end.Y, current_.Y, &text)) AppendWord(item, 'Y', end.Y, text);
+  if (ReadAxis('Z', line, end.Z, current_.Z, &text)) AppendWord(item, 'Z', end.Z, text);
 
   // The two axes of the plane (XY, XZ or YZ) and the letters of their centre words.
   Real Vec4::*u = plane_ == 3 ? &Vec4::Y : &Vec4::X;
   Real Vec4::*w = plane_ == 2 || plane_ == 3 ? &Vec4::Z : &Vec4::Y;
   const char* centreLetters = plane_ == 2 ? "IK" : plane_ == 3 ? "JK" : "IJ";
+  NcNumberText centreText[2];
   Real r;
   if (ReadWord('R', line, r)) {
     // The centre of the short arc of radius R in the plane (a negative R
@@ -691,8 +702,8 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
       centre.*w = current_.*w + dw / 2;
     }
   } else {
-    ReadAxis(centreLetters[0], line, centre.*u, current_.*u);
-    ReadAxis(centreLetters[1], line, centre.*w, current_.*w);
+    ReadAxis(centreLetters[0], line, centre.*u, current_.*u, &centreText[0]);
+    ReadAxis(centreLetters[1], line, centre.*w, current_.*w, &centreText[1]);
   }
 
   if (!Differs(end.X, current_.X) && !Differs(end.Y, current_.Y) && !Differs(end.Z, current_.Z)) {
@@ -714,8 +725,8 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   }
 
   // 5.
-  AppendNcWord(item, centreLetters[0], centre.*u);
-  AppendNcWord(item, centreLetters[1], centre.*w);
+  AppendWord(item, centreLetters[0], centre.*u, centreText[0]);
+  AppendWord(item, centreLetters[1], centre.*w, centreText[1]);
   current_ = end;
   lastOut_ = end;
   held_ = false;

@@ -110,6 +110,7 @@ class GcodeTranslator {
   void Cycle(Code code, std::string& line, bool& stop);
   bool ReadAxis(char letter, std::string& line, Real& coord, Real base,
                 NcNumberText* text = nullptr);
+  static void AppendWord(std::string& out, char letter, Real value, const NcNumberText& text);
   void AppendAxes(std::string& body, const Vec4& point, bool all,
                   const NcNumberText* texts = nullptr);
   void Flush();
