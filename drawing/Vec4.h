@@ -16,4 +16,13 @@ struct Vec4 {
   friend bool operator==(const Vec4&, const Vec4&) = default;
 };
 
+// A point of a 2D record (X, Y in millimetres): the start point and vertices of
+// a polyline, the corners of a text's layout box.
+struct Vec2 {
+  Real X = 0;
+  Real Y = 0;
+
+  friend bool operator==(const Vec2&, const Vec2&) = default;
+};
+
 }  // namespace tessil

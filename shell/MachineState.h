@@ -12,6 +12,8 @@
 #include <string>
 
 #include "config/MachineParams.h"
+#include "drawing/DrawingExtent.h"
+#include "drawing/EntityList.h"
 #include "drawing/LayerRecord.h"
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
@@ -54,6 +56,11 @@ struct MachineState {
   tessil::NcProgram NcProgram;  // the NC list: a translated G-code file or generated toolpaths
   GcodeConfig GcodeCfg;         // "Gcode.cfg"
   bool GcodeNoAFeed = true;     // no G1 move of the loaded G-code carries an A word
+
+  // --- drawing ---------------------------------------------------------------
+  EntityList MainList;        // the drawing as loaded; what the drawing file stores
+  EntityList WorkList;        // made from MainList after each load: flat, sorted by layer
+  DrawingExtent Extent;       // of the loaded drawing
 
   // --- run state -------------------------------------------------------------
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)

@@ -1,0 +1,275 @@
+#include "drawing/UniPline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+#include "drawing/Geometry.h"
+#include "drawing/PlineBuilder.h"
+#include "drawing/Segment.h"
+#include "drawing/SegmentTree.h"
+
+namespace tessil {
+
+namespace {
+constexpr Real kPi = std::numbers::pi_v<Real>;
+constexpr Real kClosedGap = 0.01L;    // mm between start and end of a closed polyline
+constexpr Real kOppositeSum = 1e-6L;  // rad: two arcs out and back
+
+Vec4 ToVec4(Vec2 p) {
+  return {p.X, p.Y, 0, 0};
+}
+
+// Brings a turn into (-pi, pi].
+Real WrapTurn(Real a) {
+  while (a > kPi) a -= 2 * kPi;
+  while (a <= -kPi) a += 2 * kPi;
+  return a;
+}
+
+// Side of p against one segment: left of a straight one by the turn towards
+// p; for an arc, inside its circle is left when it runs counter-clockwise.
+int SegmentSide(const Segment& s, Vec2 p) {
+  if (s.IsArc) {
+    const Real fromCentre = Dist(p, s.C);
+    if (std::fabs(fromCentre - s.R) <= kSegmentTolerance) return kSideOn;
+    const bool inCircle = fromCentre < s.R;
+    return (inCircle == (s.Sweep > 0)) ? kSideLeft : kSideRight;
+  }
+  const Vec2 d = Sub(s.P1, s.P0);
+  const Real c = Cross(d, Sub(p, s.P0));
+  if (std::fabs(c) <= kSegmentTolerance * std::sqrt(Dot(d, d))) return kSideOn;
+  return c > 0 ? kSideLeft : kSideRight;
+}
+
+int SideOf(const std::vector<Segment>& segs, bool closed, Vec2 p) {
+  if (segs.empty()) return kSideOn;
+  size_t nearest = 0;
+  Real nearestT = 0;
+  Real best = std::numeric_limits<Real>::max();
+  for (size_t i = 0; i < segs.size(); ++i) {
+    Real t;
+    const Real d = DistanceToSegment(segs[i], p, &t);
+    if (d < best) {
+      best = d;
+      nearest = i;
+      nearestT = t;
+    }
+  }
+  if (best <= kSegmentTolerance) return kSideOn;
+  // At a vertex: the side opposite to the polyline's turn there. An end of an
+  // open polyline, or a vertex without a real turn, falls back on the segment.
+  const size_t n = segs.size();
+  const Segment* in = nullptr;
+  const Segment* out = nullptr;
+  if (nearestT <= 0 && (nearest > 0 || closed)) {
+    in = &segs[(nearest + n - 1) % n];
+    out = &segs[nearest];
+  } else if (nearestT >= 1 && (nearest + 1 < n || closed)) {
+    in = &segs[nearest];
+    out = &segs[(nearest + 1) % n];
+  }
+  if (in != nullptr && in != out) {
+    const Vec2 dirIn = in->DirectionAt(1);
+    const Vec2 dirOut = out->DirectionAt(0);
+    const Real turn = Cross(dirIn, dirOut);
+    if (std::fabs(turn) > 1e-12L) return turn > 0 ? kSideRight : kSideLeft;
+  }
+  return SegmentSide(segs[nearest], p);
+}
+}  // namespace
+
+bool PlineIsClosed(const PlineEntity& pline) {
+  const size_t n = pline.Vertices.size();
+  if (n <= 1) return false;
+  if (n == 2 && std::fabs(pline.Vertices[0].A + pline.Vertices[1].A) <= kOppositeSum) return false;
+  return PlaneDistance(ToVec4(pline.Start()), ToVec4(pline.End()), WorkPlane::XY) <= kClosedGap;
+}
+
+bool PlineIsClockwise(const PlineEntity& pline) {
+  if (!PlineIsClosed(pline)) return false;
+  // Sum of the turns between the direction at the end of each segment and at
+  // the start of the next, plus the arcs' own angles. Segments shorter than
+  // the direction function resolves are left out.
+  Real total = 0;
+  bool first = true;
+  Real firstStart = 0;
+  Real lastEnd = 0;
+  Vec2 from = pline.Start();
+  for (const PlineVertex& v : pline.Vertices) {
+    const Vec2 to{v.X, v.Y};
+    Segment s;
+    const bool usable = Dist(from, to) > kPointTolerance && SegmentOfVertex(from, v.A, to, s);
+    if (usable) {
+      Real startDir;
+      Real endDir;
+      if (s.IsArc) {
+        const RadialDirections r =
+            ArcRadialDirections(ToVec4(from), ToVec4(to), v.A, WorkPlane::XY);
+        const Real quarter = v.A > 0 ? kPi / 2 : -kPi / 2;
+        startDir = r.ToP + quarter;
+        endDir = r.ToQ + quarter;
+        total += v.A;
+      } else {
+        startDir = endDir = DirectionAngle(ToVec4(from), ToVec4(to), WorkPlane::XY);
+      }
+      if (first) {
+        firstStart = startDir;
+        first = false;
+      } else {
+        total += WrapTurn(startDir - lastEnd);
+      }
+      lastEnd = endDir;
+    }
+    from = to;
+  }
+  if (first) return false;
+  total += WrapTurn(firstStart - lastEnd);
+  return total < 0;
+}
+
+PlineEntity* TEnPline::Create(Vec2 start, std::vector<PlineVertex> vertices, uint8_t layer,
+                              EntityList& list) {
+  if (vertices.empty() || vertices.size() > static_cast<size_t>(PlineBuilder::kMaxVertices2D)) {
+    return nullptr;
+  }
+  if (!std::isfinite(start.X) || !std::isfinite(start.Y)) return nullptr;
+  for (const PlineVertex& v : vertices) {
+    if (!std::isfinite(v.A) || !std::isfinite(v.X) || !std::isfinite(v.Y)) return nullptr;
+  }
+  auto pline = std::make_unique<PlineEntity>();
+  pline->X = start.X;
+  pline->Y = start.Y;
+  pline->Vertices = std::move(vertices);
+  pline->Layer = layer;
+  return Append(list, std::move(pline));
+}
+
+PlineEntity* TEnPline::Copy(const PlineEntity& pline, EntityList& list) {
+  return Append(list, std::make_unique<PlineEntity>(pline));
+}
+
+void TEnPline::Move(PlineEntity& pline, const Vec4& v) {
+  pline.X += v.X;
+  pline.Y += v.Y;
+  for (PlineVertex& p : pline.Vertices) {
+    p.X += v.X;
+    p.Y += v.Y;
+  }
+  pline.Status &= static_cast<uint8_t>(~kStatusUnmoved);
+}
+
+ExtentBox TEnPline::Extent(const PlineEntity& pline) {
+  ExtentBox box;
+  box.Widen(ToVec4(pline.Start()));
+  Vec2 from = pline.Start();
+  for (const PlineVertex& v : pline.Vertices) {
+    const Vec2 to{v.X, v.Y};
+    Segment s;
+    if (SegmentOfVertex(from, v.A, to, s) && s.IsArc) {
+      const Box2 b = s.Bounds();
+      box.Widen(Vec4{b.MinX, b.MinY, 0, 0});
+      box.Widen(Vec4{b.MaxX, b.MaxY, 0, 0});
+    }
+    box.Widen(ToVec4(to));
+    from = to;
+  }
+  return box;
+}
+
+PlineEntity* TEnPline::AddLine(const Vec4& p, const Vec4& q, uint8_t layer, EntityList& list) {
+  if (std::fabs(p.X - q.X) <= kPointTolerance && std::fabs(p.Y - q.Y) <= kPointTolerance) {
+    return nullptr;
+  }
+  return Create({p.X, p.Y}, {{0, q.X, q.Y}}, layer, list);
+}
+
+bool TEnPline::IsClosed(PlineEntity& pline) {
+  const bool closed = PlineIsClosed(pline);
+  pline.Shape =
+      static_cast<uint8_t>(closed ? (pline.Shape | kShapeClosed) : (pline.Shape & ~kShapeClosed));
+  return closed;
+}
+
+uint8_t TEnPline::Orientation(PlineEntity& pline) {
+  IsClosed(pline);
+  const bool cw = PlineIsClockwise(pline);
+  pline.Shape =
+      static_cast<uint8_t>(cw ? (pline.Shape | kShapeClockwise) : (pline.Shape & ~kShapeClockwise));
+  return cw ? kShapeClockwise : 0;
+}
+
+Real TEnPline::Length(const PlineEntity& pline) {
+  Real length = 0;
+  for (const Segment& s : PlineSegments(pline)) length += s.Length();
+  return length;
+}
+
+Real TEnPline::Distance(const PlineEntity& pline, const Vec4& p) {
+  const Vec2 q{p.X, p.Y};
+  Real best = Dist(q, pline.Start());
+  for (const Segment& s : PlineSegments(pline)) best = std::min(best, DistanceToSegment(s, q));
+  return best;
+}
+
+int TEnPline::Side(const PlineEntity& pline, const Vec4& p) {
+  return SideOf(PlineSegments(pline), PlineIsClosed(pline), {p.X, p.Y});
+}
+
+bool TEnPline::Inside(PlineEntity& pline, const Vec4& p) {
+  const bool cw = Orientation(pline) != 0;
+  if ((pline.Shape & kShapeClosed) == 0) return false;
+  const ExtentBox box = Extent(pline);
+  if (p.X < box.Min.X || p.X > box.Max.X || p.Y < box.Min.Y || p.Y > box.Max.Y) return false;
+  const int side = SideOf(PlineSegments(pline), true, {p.X, p.Y});
+  return side == (cw ? kSideRight : kSideLeft);
+}
+
+bool TEnPline::Crossing(const PlineEntity& a, const PlineEntity& b, Vec4* point) {
+  const std::vector<Segment> segsA = PlineSegments(a);
+  const std::vector<Segment> segsB = PlineSegments(b);
+  SegmentHit hits[2];
+  bool overlap;
+  // The earliest hit on one segment of a against segment j of b.
+  auto firstHit = [&](const Segment& s, size_t j, SegmentHit& hit) {
+    const int n = Intersect(s, segsB[j], hits, overlap);
+    if (n == 0) return false;
+    hit = hits[0];
+    if (n == 2 && hits[1].T1 < hit.T1) hit = hits[1];
+    return true;
+  };
+  auto report = [point](const SegmentHit& hit) {
+    if (point != nullptr) *point = ToVec4(hit.P);
+    return true;
+  };
+  // Small pairs are tested one against the other in order; larger ones look
+  // up the candidates of each segment of a in a tree over b.
+  if (segsA.size() * segsB.size() <= 4096) {
+    for (const Segment& s : segsA) {
+      for (size_t j = 0; j < segsB.size(); ++j) {
+        SegmentHit hit;
+        if (firstHit(s, j, hit)) return report(hit);
+      }
+    }
+    return false;
+  }
+  const SegmentTree tree(segsB);
+  for (const Segment& s : segsA) {
+    size_t bestJ = segsB.size();
+    SegmentHit best;
+    tree.ForOverlapping(s.Bounds(), kSegmentTolerance, [&](int j) {
+      SegmentHit hit;
+      if (static_cast<size_t>(j) < bestJ && firstHit(s, static_cast<size_t>(j), hit)) {
+        bestJ = static_cast<size_t>(j);
+        best = hit;
+      }
+      return true;
+    });
+    if (bestJ < segsB.size()) return report(best);
+  }
+  return false;
+}
+
+}  // namespace tessil
