@@ -11,6 +11,7 @@
 #include "base/TextFile.h"
 #include "link/UniLog.h"
 #include "nc/NcProgram.h"
+#include "nc/NcView.h"
 #include "shell/MachineState.h"
 
 namespace tessil {
@@ -115,7 +116,9 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
       ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
       log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
     }
+    if (result.outcome.status == TranslateStatus::Completed) BuildNcView(state.NcProgram, state);
   }
+  result.extent = ProgramExtent(state.NcProgram);
 
   // 6. The control copy of what was loaded, also after a stop.
   if (progress) progress("Vytvářím kontrolní soubor", 0);
@@ -127,6 +130,14 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     ShowIoError(op, *error);
   }
   return result;
+}
+
+Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
+                      Operator& op, TLog& log, const LoadProgress& progress) {
+  state.WorkPlane = 1;
+  state.JmNastroje.fill("???");
+  log.Event("Data3D Open:" + fileName);
+  return Reload3D(state, fileName, paths, op, log, progress);
 }
 
 bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/IoError.h"
+#include "nc/NcExtent.h"
 #include "nc/UniGcode.h"
 
 namespace tessil {
@@ -40,14 +41,21 @@ struct Reload3DResult {
   bool loaded = false;            // the file existed and was read
   TranslateOutcome outcome;
   std::vector<std::string> ignored;  // for the ignored-text window (MemoIgnore)
+  NcExtent extent;                // of the program, for fitting the views
 };
 
 // Loads an NC file into state.NcProgram: a G-code file (its extension found
-// in Extenze) is translated; then the program is written to "Control.nc" in
-// the working folder. A name without extension gets ".nc". A file that does
-// not exist loads nothing and says nothing.
+// in Extenze) is translated and, when translation completed, shown (the view
+// builder, NcView.h); then the program is written to "Control.nc" in the
+// working folder. A name without extension gets ".nc". A file that does not
+// exist loads nothing and says nothing.
 Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
                         Operator& op, TLog& log, const LoadProgress& progress = {});
+
+// "Načíst 3D" after the open dialog: the plane back to XY, every tool name
+// "???", the log line, then Reload3D.
+Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
+                      Operator& op, TLog& log, const LoadProgress& progress = {});
 
 // Saves state.NcProgram under `fileName` (".nc" added when it has no
 // extension; any other extension is refused). An existing file is replaced

@@ -56,6 +56,13 @@ struct MachineState {
   tessil::NcProgram NcProgram;  // the NC list: a translated G-code file or generated toolpaths
   GcodeConfig GcodeCfg;         // "Gcode.cfg"
   bool GcodeNoAFeed = true;     // no G1 move of the loaded G-code carries an A word
+  // Tool names (jméno nástroje) of tools 1..64 at index 0..63, "???" until an
+  // NC program names them; they belong with the tool records.
+  std::array<std::string, kToolCount> JmNastroje = [] {
+    std::array<std::string, kToolCount> names;
+    names.fill("???");
+    return names;
+  }();
 
   // --- drawing ---------------------------------------------------------------
   EntityList MainList;        // the drawing as loaded; what the drawing file stores

@@ -82,6 +82,29 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
   EXPECT_EQ(texts.back(), "Vytvářím kontrolní soubor");
 }
 
+TEST_F(NcFilesTest, LoadShowsACompletedProgramAndKeepsTheViewOfAStoppedOne) {
+  dir_.WriteBytes("Part.nc", "T4 (engraver)\r\nG0 X0 Y0 Z1\r\nG1 Z-1\r\nG1 X10\r\n");
+  state_.JmNastroje[0] = "old name";
+  state_.WorkPlane = 3;
+  Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_EQ(state_.JmNastroje[0], "???");  // names from before are gone
+  EXPECT_EQ(state_.JmNastroje[3], "engraver");
+  EXPECT_TRUE(state_.Layers[4].UsedByProgram);
+  ASSERT_FALSE(state_.WorkList.Empty());
+  EXPECT_EQ(state_.WorkList.Head->Layer, 4);
+  EXPECT_TRUE(result.extent.Valid);
+  EXPECT_EQ(result.extent.Max.X, 10);
+  EXPECT_EQ(result.extent.Min.Z, -1);
+  EXPECT_EQ(Events().front(), "Data3D Open:" + (dir_ / "Part.nc").string());
+
+  dir_.WriteBytes("Broken.nc", "T5\r\nG1 X1\r\n");
+  op_.Expect("Neúplně definovaný první pojezd po výměně nástroje T5");
+  Reload3D(state_, (dir_ / "Broken.nc").string(), paths_, op_, log_);
+  EXPECT_EQ(state_.WorkList.Head->Layer, 4);  // the view of the program before
+  EXPECT_FALSE(state_.Layers[5].UsedByProgram);
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T5"}));
+}
+
 TEST_F(NcFilesTest, SaveWritesTheTranslatedProgramNotTheGcode) {
   dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
   Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
