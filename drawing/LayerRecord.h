@@ -16,6 +16,8 @@ struct LayerRecord {
   std::string Name;    // compared in upper case
   bool Show = true;    // the layer is drawn
   uint32_t Color = 0;  // 0x00BBGGRR
+  bool Machine = false;        // tool layers: the layer is machined (set by the layer defaults and dialogs)
+  bool UsedByProgram = false;  // tool layers: the loaded NC program uses this tool
 };
 
 // Indexed 1..68; entry 0 is unused so that layer numbers index directly.

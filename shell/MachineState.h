@@ -18,6 +18,8 @@
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
 #include "link/LinkSettings.h"
+#include "nc/GcodeConfig.h"
+#include "nc/NcProgram.h"
 
 namespace tessil {
 
@@ -56,6 +58,18 @@ struct MachineState {
   std::string CfgPassword;
   std::string CfgPasswordDefault;  // the same, from the host settings; taken when a file has none
   uint8_t WorkPlane = 1;      // plane of the 2D geometry: 1 XY, 2 XZ, 3 YZ
+
+  // --- NC program ------------------------------------------------------------
+  tessil::NcProgram NcProgram;  // the NC list: a translated G-code file or generated toolpaths
+  GcodeConfig GcodeCfg;         // "Gcode.cfg"
+  bool GcodeNoAFeed = true;     // no G1 move of the loaded G-code carries an A word
+  // Tool names (jméno nástroje) of tools 1..64 at index 0..63, "???" until an
+  // NC program names them; they belong with the tool records.
+  std::array<std::string, kToolCount> JmNastroje = [] {
+    std::array<std::string, kToolCount> names;
+    names.fill("???");
+    return names;
+  }();
 
   // --- drawing ---------------------------------------------------------------
   EntityList MainList;        // the drawing as loaded; what the drawing file stores

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/Strings.h"
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "nc/GcodeConfig.h"
+#include "nc/NcFiles.h"
 #include "shell/CommandLine.h"
 #include "shell/PosFormat.h"
 
@@ -65,6 +68,9 @@ void TessilApp::FormShow() {
   // 1. The "DEBUG VERZE" label follows this flag.
   log_.SetDebug(false);
 
+  // 2. The G-code translator's settings.
+  LoadGcodeCfg(state_.GcodeCfg, paths_, op_, log_);
+
   // 3. The setup section of the machine parameter file, over the defaults.
   SetSetupDefaults(state_.Setup, state_.Layers, CurrentDir());
   ReadSetup(paths_.InExeDir(state_.CfgFileName), state_.Setup, state_.Layers);
@@ -106,6 +112,15 @@ void TessilApp::TimerWarning() {
 
   // 3.
   log_.Event(reference ? "RefMove:Yes" : "RefMove:No");
+
+  // 4. The data file of the command line, with the key input switched off meanwhile.
+  bool inputKey = state_.Params.InputKey;
+  state_.Params.InputKey = false;
+  if (!state_.DataFileName.empty() && UpperAscii(LowerExtension(state_.DataFileName)) == ".NC") {
+    Reload3D(state_, paths_.InExeDir(state_.DataFileName).string(), paths_, op_, log_);
+    log_.Event("Data3D Load:" + state_.DataFileName);
+  }
+  state_.Params.InputKey = inputKey;
 
   // 6.
   log_.Event(state_.Setup.GUItype == 1 ? "GUI:QMX" : "GUI:Tessil");

@@ -30,6 +30,7 @@ TEST(MainFormTest, FirstShowingRunsTheStartUpTickAndLogsTheMilestonesInOrder) {
   Qt();
   TempDir dir;
   dir.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+  dir.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
   Paths paths(dir.Path());
   SystemClock clock;
   ScriptedOperator op;

@@ -34,6 +34,7 @@ class TessilAppTest : public ::testing::Test {
   TessilAppTest()
       : paths_(dir_.Path()), log_(paths_, clock_, &op_), app_(state_, log_, paths_, clock_, op_, pump_) {
     dir_.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+    dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
   }
 
   TempDir dir_;
@@ -69,6 +70,39 @@ TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
                                       "StartUp End", "End Tessil"}));
   // The close writes the trace of the run.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Last.log"));
+}
+
+TEST_F(TessilAppTest, FirstShowingReadsGcodeCfgAndReportsItMissing) {
+  dir_.WriteBytes("Gcode.cfg", "NasobitelRychlosti='60'\r\n");
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_EQ(state_.GcodeCfg.NasobitelRychlosti, 60);
+
+  std::filesystem::remove(dir_ / "Gcode.cfg");
+  MachineState fresh;
+  TessilApp again(fresh, log_, paths_, clock_, op_, pump_);
+  op_.Expect("Gcode.cfg nenalezen, pouzity def. hodnoty");
+  again.FormShow();
+  std::vector<std::string> events = Events(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "Error:GcodeCfg"), events.end());
+}
+
+TEST_F(TessilAppTest, NcDataFileOfTheCommandLineIsLoadedAtTheStartupTick) {
+  dir_.WriteBytes("Part.NC", "T1\r\nG0 X1 Y2 Z3\r\n");
+  dir_.Enter();  // Control.nc goes to the working folder
+  ASSERT_TRUE(app_.ProgramEntry({"Part.NC"}));
+  app_.FormCreate();
+  app_.FormShow();
+  state_.Params.OnStartRefer = true;
+  state_.Params.InputKey = true;
+  app_.TimerWarning();
+  EXPECT_EQ(state_.NcProgram.Size(), 2u);
+  EXPECT_EQ(dir_.ReadLines("Control.nc"),
+            (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
+  EXPECT_TRUE(state_.Params.InputKey);  // restored after the load
+  std::vector<std::string> events = Events(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "Data3D Load:Part.NC"), events.end());
 }
 
 TEST_F(TessilAppTest, StartupQuestionText) {

@@ -1,0 +1,108 @@
+// tessil-cli translate FILE [-o OUT]: translates a G-code file the way Tessil
+// loads it, with "Gcode.cfg" and the machine parameter file of the program
+// folder, and writes the NC program (default: "Control.nc" in the current
+// folder). Lines not understood are listed on standard error; a stopped
+// translation shows the system's message and exits with status 1.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Paths.h"
+#include "cli/CliCommand.h"
+#include "cli/ConsoleOperator.h"
+#include "config/MachineParamFile.h"
+#include "link/UniLog.h"
+#include "nc/NcFiles.h"
+#include "shell/MachineState.h"
+
+namespace tessil::cli {
+
+namespace {
+
+int Translate(const std::vector<std::string>& args) {
+  std::string input;
+  std::string output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
+      input = args[i];
+    } else {
+      std::cerr << "usage: tessil-cli translate FILE [-o OUT]\n";
+      return 2;
+    }
+  }
+  if (input.empty()) {
+    std::cerr << "usage: tessil-cli translate FILE [-o OUT]\n";
+    return 2;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(input, ec)) {
+    std::cerr << "tessil-cli translate: " << input << ": no such file\n";
+    return 2;
+  }
+
+  Paths paths = Paths::FromEnvironment();
+  SystemClock clock;
+  ConsoleOperator op;
+  TLog log(paths, clock, &op);
+  MachineState state;
+  // The machine parameters and the setup block (InputFiltr) of the program
+  // folder; without a machine position the translation starts at the
+  // machine origin, as Tessil does when the controller is not connected.
+  InitParam(state);
+  ParamReadOptions options;
+  options.op = &op;
+  FileToParam(state, paths.InExeDir(state.CfgFileName), options);
+
+  bool terminal = isatty(STDERR_FILENO) != 0;
+  int shown = -1;
+  TranslateProgress progress;
+  if (terminal) {
+    progress = [&shown](int percent) {
+      if (percent == shown) return;
+      shown = percent;
+      std::fprintf(stderr, "\rNačítám soubor %3d %%", percent);
+      std::fflush(stderr);
+    };
+  }
+
+  std::vector<std::string> ignored;
+  GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
+               state.WorkPlane, state.GcodeNoAFeed,     ignored};
+  TranslateOutcome outcome = TranslateGcodeFile(input, job, paths, op, log, progress);
+  if (terminal && shown >= 0) std::fprintf(stderr, "\r%*s\r", 24, "");
+  if (outcome.status == TranslateStatus::IncompleteFirstMove) {
+    ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
+    log.Event("Error:Data3d FirstMove T" + std::to_string(outcome.tool));
+  }
+
+  if (!ignored.empty()) {
+    std::cerr << "Ignorované Gkódy:\n";
+    for (const std::string& line : ignored) std::cerr << line << '\n';
+  }
+
+  std::filesystem::path target = output.empty() ? Paths::InWorkingDir(kControlNcName)
+                                                : std::filesystem::path(output);
+  if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, target)) {
+    ShowIoError(op, *error);
+    return 1;
+  }
+  return outcome.Stopped() ? 1 : 0;
+}
+
+const CliRegistrar kTranslate{
+    {"translate",
+     "FILE [-o OUT]   translate G-code into an NC program (default OUT: Control.nc here),\n"
+     "                  with Gcode.cfg and the machine parameters of the program folder",
+     Translate}};
+
+}  // namespace
+
+}  // namespace tessil::cli

@@ -1,0 +1,166 @@
+#include "nc/NcFiles.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "base/Operator.h"
+#include "base/Paths.h"
+#include "base/TextFile.h"
+#include "link/UniLog.h"
+#include "nc/NcProgram.h"
+#include "nc/NcView.h"
+#include "shell/MachineState.h"
+
+namespace tessil {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kWriteChunk = size_t{1} << 16;
+
+bool IsAscii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    high |= w;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& path,
+                                      const TranslateProgress& progress) {
+  // A million lines are written through one large buffer; a line with
+  // characters beyond ASCII (a comment) is converted to Windows-1250.
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return IoError{path.string(), errno, "open"};
+  std::string buffer;
+  buffer.reserve(kWriteChunk + 1024);
+  bool failed = false;
+  auto flush = [&]() {
+    if (!failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) failed = true;
+    buffer.clear();
+  };
+  size_t remaining = program.Size();
+  size_t step = std::max<size_t>(remaining / 100, 100);
+  int error = 0;
+  for (std::string_view line : program) {
+    if (progress && remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
+    --remaining;
+    if (IsAscii(line)) {
+      buffer += line;
+    } else {
+      buffer += Utf8ToCp1250(line);
+    }
+    buffer += "\r\n";
+    if (buffer.size() >= kWriteChunk) {
+      flush();
+      if (failed && error == 0) error = errno;
+    }
+  }
+  flush();
+  if (failed && error == 0) error = errno;
+  if (std::fclose(file) != 0 && !failed) {
+    return IoError{path.string(), errno, "close"};
+  }
+  if (failed) return IoError{path.string(), error, "write"};
+  return std::nullopt;
+}
+
+std::string FirstMoveMessage(int tool) {
+  return "Neúplně definovaný první pojezd po výměně nástroje T" + std::to_string(tool) +
+         "\r\nMá být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.";
+}
+
+GcodeSettings GcodeSettingsOf(const MachineState& state) {
+  GcodeSettings settings;
+  settings.Start = WorkPos(state);
+  settings.InputFiltr = state.Setup.InputFiltr;
+  settings.KrNaStupen = state.Params.KrNaStupen;
+  settings.VzdalenostPriblizeni = state.Params.VzdalenostPriblizeni;
+  return settings;
+}
+
+Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
+                        Operator& op, TLog& log, const LoadProgress& progress) {
+  Reload3DResult result;
+  // 1.
+  log.Event("Parse NC");
+  std::string name = fileName;
+  std::string ext = LowerExtension(name);
+  if (ext.empty()) {
+    name += ".nc";
+    ext = ".nc";
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::path(name), ec)) return result;
+  result.loaded = true;
+
+  // 3. A G-code file.
+  if (state.GcodeCfg.Extenze.find(ext) != std::string::npos) {
+    if (progress) progress("Načítám soubor", 0);
+    GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
+                 state.WorkPlane, state.GcodeNoAFeed,     result.ignored};
+    TranslateProgress percent;
+    if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
+    result.outcome = TranslateGcodeFile(fs::path(name), job, paths, op, log, percent);
+    if (result.outcome.status == TranslateStatus::IncompleteFirstMove) {
+      ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
+      log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
+    }
+    if (result.outcome.status == TranslateStatus::Completed) BuildNcView(state.NcProgram, state);
+  }
+  result.extent = ProgramExtent(state.NcProgram);
+
+  // 6. The control copy of what was loaded, also after a stop.
+  if (progress) progress("Vytvářím kontrolní soubor", 0);
+  log.Event("Control.NC");
+  TranslateProgress percent;
+  if (progress) percent = [&progress](int p) { progress("Vytvářím kontrolní soubor", p); };
+  if (std::optional<IoError> error =
+          WriteNcProgram(state.NcProgram, Paths::InWorkingDir(kControlNcName), percent)) {
+    ShowIoError(op, *error);
+  }
+  return result;
+}
+
+Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
+                      Operator& op, TLog& log, const LoadProgress& progress) {
+  state.WorkPlane = 1;
+  state.JmNastroje.fill("???");
+  log.Event("Data3D Open:" + fileName);
+  return Reload3D(state, fileName, paths, op, log, progress);
+}
+
+bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log) {
+  log.Event("Data3D Save:" + fileName);
+  std::string name = fileName;
+  std::string ext = LowerExtension(name);
+  if (ext.empty()) {
+    name += ".nc";
+  } else if (ext != ".nc") {
+    ShowMessage(op, "Chybná přípona pro uložení, neuloženo.", PromptKind::Error);
+    log.Event("Error:Data3D Save ext");
+    return false;
+  }
+  fs::path path(name);
+  std::error_code ec;
+  if (fs::exists(path, ec) && !AskYesNo(op, "Přepsat soubor ?")) return false;
+  state.DataName = path.stem().string();
+  if (state.NcProgram.Empty()) return false;
+  if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, path)) {
+    ShowIoError(op, *error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tessil

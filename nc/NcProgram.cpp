@@ -1,0 +1,89 @@
+#include "nc/NcProgram.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Strings.h"
+
+namespace tessil {
+
+namespace {
+
+constexpr size_t kFirstBlock = 4096;
+constexpr size_t kLargestBlock = size_t{1} << 20;
+
+}  // namespace
+
+// Room for one stored line of `bytes` bytes, its length written in front.
+char* NcProgram::Reserve(size_t bytes) {
+  size_t need = bytes + 2;
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < need) {
+    size_t capacity = blocks_.empty() ? kFirstBlock
+                                      : std::min(blocks_.back().capacity * 2, kLargestBlock);
+    Block block;
+    block.data.reset(new char[capacity]);
+    block.capacity = capacity;
+    blocks_.push_back(std::move(block));
+  }
+  Block& b = blocks_.back();
+  char* at = b.data.get() + b.used;
+  at[0] = static_cast<char>(bytes & 0xFF);
+  at[1] = static_cast<char>(bytes >> 8);
+  b.used += need;
+  ++count_;
+  return at + 2;
+}
+
+void NcProgram::Append(std::string_view line) {
+  // Byte length first: a line of at most 255 bytes has at most 255 characters.
+  if (line.size() > kLineMax) line = Utf8Prefix(line, kLineMax);
+  char* at = Reserve(line.size());
+  if (!line.empty()) std::memcpy(at, line.data(), line.size());
+}
+
+void NcProgram::Append(std::initializer_list<std::string_view> pieces) {
+  size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  if (total > kLineMax) {
+    std::string line;
+    for (std::string_view piece : pieces) line += piece;
+    Append(line);
+    return;
+  }
+  char* at = Reserve(total);
+  for (std::string_view piece : pieces) {
+    // The pieces of an NC line are short; a library call costs more than the copy.
+    if (piece.size() > 32) {
+      std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    } else {
+      for (char c : piece) *at++ = c;
+    }
+  }
+}
+
+void NcProgram::Clear() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  count_ = 0;
+}
+
+std::string_view NcProgram::Iterator::operator*() const {
+  const char* at = program_->blocks_[block_].data.get() + offset_;
+  size_t length = static_cast<unsigned char>(at[0]) | (static_cast<size_t>(static_cast<unsigned char>(at[1])) << 8);
+  return std::string_view(at + 2, length);
+}
+
+NcProgram::Iterator& NcProgram::Iterator::operator++() {
+  const Block& b = program_->blocks_[block_];
+  const char* at = b.data.get() + offset_;
+  size_t length = static_cast<unsigned char>(at[0]) | (static_cast<size_t>(static_cast<unsigned char>(at[1])) << 8);
+  offset_ += 2 + length;
+  if (offset_ >= b.used) {
+    ++block_;
+    offset_ = 0;
+  }
+  return *this;
+}
+
+}  // namespace tessil

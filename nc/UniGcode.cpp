@@ -1,0 +1,967 @@
+#include "nc/UniGcode.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "base/Operator.h"
+#include "base/Strings.h"
+#include "base/TextFile.h"
+#include "link/UniLog.h"
+#include "nc/NcFormat.h"
+
+namespace tessil {
+
+namespace {
+
+constexpr Real kUnchanged = 1e-6L;  // coordinates closer than this are the same, mm
+constexpr size_t kNone = std::string::npos;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Word-at-a-time helpers: a G-code line is scanned eight bytes per step.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Marks (top bit) the bytes that may be zero; exact up to the first one.
+uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+bool IsAscii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) high |= Load8(text.data() + i);
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & kHighs) == 0;
+}
+
+// Position of the first ";" or "(", or the length.
+size_t FindCommentMark(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    if (ZeroBytes(w ^ (kOnes * ';')) | ZeroBytes(w ^ (kOnes * '('))) break;
+  }
+  while (i < n && p[i] != ';' && p[i] != '(') ++i;
+  return i;
+}
+
+// a-z to A-Z, nothing else changed.
+void UpperLetters(std::string& text) {
+  char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    uint64_t low7 = w & ~kHighs;
+    uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // top bit: at least 'a'
+    uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // top bit: beyond 'z'
+    uint64_t lower = fromA & ~pastZ & ~w & kHighs;
+    w ^= lower >> 2;                                   // clears 0x20
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i) {
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+  }
+}
+
+// Every byte a blank or a control character; eight bytes at a time (a byte
+// above 0x20 either has its top bit set or reaches it when 0x5F is added to
+// its low seven bits).
+bool IsBlank(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    if ((((w & ~kHighs) + kOnes * (0x80 - '!')) | w) & kHighs) return false;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) > ' ') return false;
+  }
+  return true;
+}
+
+Real Distance3(const Vec4& a, const Vec4& b) {
+  Real dx = a.X - b.X, dy = a.Y - b.Y, dz = a.Z - b.Z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool Differs(Real a, Real b) { return std::fabs(a - b) > kUnchanged; }
+
+// Whether a and b may lie within `distance` of each other: a quick test
+// without the square root, true for every pair that does (and some more).
+bool Near(const Vec4& a, const Vec4& b, Real distance) {
+  Real dx = a.X - b.X, dy = a.Y - b.Y, dz = a.Z - b.Z;
+  return dx * dx + dy * dy + dz * dz <= 4 * distance * distance;
+}
+
+// Bit of each letter A..Z (in the order of the alphabet), 0 for other bytes.
+constexpr std::array<uint32_t, 256> kLetterBits = [] {
+  std::array<uint32_t, 256> bits{};
+  for (int c = 'A'; c <= 'Z'; ++c) bits[static_cast<size_t>(c)] = 1u << (c - 'A');
+  return bits;
+}();
+
+// A whole number as the messages show it, also for absurd values ("+ 0"
+// turns a negative zero into zero).
+std::string WholeText(Real n) {
+  n += 0.0L;
+  int length = std::snprintf(nullptr, 0, "%.0Lf", n);
+  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.0Lf", n);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text) {
+  // Lines are short: plain loops beat the library calls here.
+  char* d = line.data();
+  size_t n = line.size();
+  size_t p = 0;
+  while (p < n && d[p] != letter) ++p;
+  if (p == n) return false;
+  size_t q = p + 1;
+  while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
+  const char* runEnd;
+  bool ok = ReadDecimalRun(d + q, d + n, runEnd, value, text);
+  size_t r = static_cast<size_t>(runEnd - d);
+  for (size_t i = r; i < n; ++i) d[p + i - r] = d[i];
+  line.resize(n - (r - p));
+  return ok;
+}
+
+// First positions of the G codes of a line, found in one pass over its "G"s.
+struct GcodeTranslator::GScan {
+  bool anyG = false;
+  size_t planeOrMode[5] = {kNone, kNone, kNone, kNone, kNone};  // G90 G91 G17 G18 G19
+  size_t zeroG[5] = {kNone, kNone, kNone, kNone, kNone};        // "G0" + g
+  size_t plainG[5] = {kNone, kNone, kNone, kNone, kNone};       // first "G" + g
+  bool plainDigitAfter[5] = {};                                 // ... followed by a digit
+  size_t cycle[9] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};  // G81..G89
+
+  // The code taken by a step: G90, G91, G17, G18, G19 by position; only
+  // without them a motion code or G4, the highest g first.
+  void Found(Code& code, size_t& pos, size_t& length) const {
+    static const Code kFirst[5] = {Code::G90, Code::G91, Code::G17, Code::G18, Code::G19};
+    code = Code::None;
+    pos = kNone;
+    length = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (planeOrMode[i] < pos) {
+        pos = planeOrMode[i];
+        code = kFirst[i];
+        length = 3;
+      }
+    }
+    if (code != Code::None) return;
+    Motion(code, pos, length);
+  }
+
+  void Motion(Code& code, size_t& pos, size_t& length) const {
+    static const Code kMotion[5] = {Code::G0, Code::G1, Code::G2, Code::G3, Code::G4};
+    code = Code::None;
+    pos = kNone;
+    length = 0;
+    for (int g = 4; g >= 0; --g) {
+      if (zeroG[g] != kNone) {
+        pos = zeroG[g];
+        length = 3;
+      }
+      if (plainG[g] != kNone && !plainDigitAfter[g] && plainG[g] < pos) {
+        pos = plainG[g];
+        length = 2;
+      }
+      if (pos != kNone) {
+        code = kMotion[g];
+        return;
+      }
+    }
+  }
+
+  // The first of G81..G89 present, by number.
+  int FirstCycle(size_t& pos) const {
+    for (int i = 0; i < 9; ++i) {
+      if (cycle[i] != kNone) {
+        pos = cycle[i];
+        return 81 + i;
+      }
+    }
+    pos = kNone;
+    return 0;
+  }
+};
+
+GcodeTranslator::GcodeTranslator(const GcodeConfig& config, const GcodeSettings& settings,
+                                 uint8_t workPlane, NcProgram& program, Operator& op, TLog& log)
+    : config_(config),
+      settings_(settings),
+      program_(program),
+      op_(op),
+      log_(log),
+      current_(settings.Start),
+      lastOut_(settings.Start),
+      target_(settings.Start),
+      plane_(workPlane) {
+  for (const std::string* code : {&config.LaserOn, &config.LaserOff, &config.OfukOn, &config.OfukOff}) {
+    if (!code->empty() && code->front() != 'M') configCodesAreM_ = false;
+  }
+}
+
+const char* GcodeTranslator::CodeText(Code code) {
+  switch (code) {
+    case Code::G0: return "G0";
+    case Code::G1: return "G1";
+    case Code::G2: return "G2";
+    case Code::G3: return "G3";
+    case Code::G4: return "G4";
+    case Code::G17: return "G17";
+    case Code::G18: return "G18";
+    case Code::G19: return "G19";
+    case Code::G90: return "G90";
+    case Code::G91: return "G91";
+    case Code::G81: return "G81";
+    case Code::G82: return "G82";
+    case Code::G83: return "G83";
+    case Code::G85: return "G85";
+    case Code::G89: return "G89";
+    case Code::None: break;
+  }
+  return "";
+}
+
+bool GcodeTranslator::IsCycle(Code code) {
+  return code == Code::G81 || code == Code::G82 || code == Code::G83 || code == Code::G85 ||
+         code == Code::G89;
+}
+
+GcodeTranslator::GScan GcodeTranslator::ScanG(const std::string& line) const {
+  GScan s;
+  const char* data = line.data();
+  size_t n = line.size();
+  for (const char* at = static_cast<const char*>(std::memchr(data, 'G', n)); at != nullptr;
+       at = static_cast<const char*>(std::memchr(at + 1, 'G', n - (at + 1 - data)))) {
+    s.anyG = true;
+    size_t p = static_cast<size_t>(at - data);
+    char c1 = p + 1 < n ? data[p + 1] : '\0';
+    char c2 = p + 2 < n ? data[p + 2] : '\0';
+    if (c1 >= '0' && c1 <= '4' && s.plainG[c1 - '0'] == kNone) {
+      s.plainG[c1 - '0'] = p;
+      s.plainDigitAfter[c1 - '0'] = IsDigit(c2);
+    }
+    if (c1 == '0' && c2 >= '0' && c2 <= '4' && s.zeroG[c2 - '0'] == kNone) s.zeroG[c2 - '0'] = p;
+    int index = -1;
+    if (c1 == '9' && c2 == '0') index = 0;
+    if (c1 == '9' && c2 == '1') index = 1;
+    if (c1 == '1' && c2 >= '7' && c2 <= '9') index = 2 + (c2 - '7');
+    if (index >= 0 && s.planeOrMode[index] == kNone) s.planeOrMode[index] = p;
+    if (c1 == '8' && c2 >= '1' && c2 <= '9' && s.cycle[c2 - '1'] == kNone) s.cycle[c2 - '1'] = p;
+  }
+  return s;
+}
+
+// Whether the line moves at feed in a straight line, so that a held-back
+// merged point may wait for it: its motion code is G1, or it has none, no
+// cycle, and axis words under a modal G1. Any other line (an arc, a rapid, a
+// dwell, a cycle, a tool, a switch) gets the held-back point first.
+bool GcodeTranslator::IsLinearFeedMove(const std::string& line) const {
+  if (Has('G')) {
+    GScan s = ScanG(line);
+    Code motion;
+    size_t pos, length;
+    s.Motion(motion, pos, length);
+    if (motion != Code::None) return motion == Code::G1;
+    if (s.FirstCycle(pos) != 0) return false;
+  }
+  return modal_ == Code::G1 && (Has('X') || Has('Y') || Has('Z'));
+}
+
+void GcodeTranslator::AppendLine(std::string_view body, CommentUse use) {
+  char head[24];
+  head[0] = 'N';
+  char* end = std::to_chars(head + 1, head + sizeof head - 1, k_).ptr;
+  *end++ = ' ';
+  program_.Append({std::string_view(head, static_cast<size_t>(end - head)), body,
+                   use == CommentUse::Omit ? std::string_view() : std::string_view(comment_)});
+  if (use == CommentUse::Consume) comment_.clear();
+  ++k_;
+}
+
+void GcodeTranslator::Flush() {
+  body_.assign("G1", 2);
+  AppendNcWord(body_, 'X', current_.X);
+  AppendNcWord(body_, 'Y', current_.Y);
+  AppendNcWord(body_, 'Z', current_.Z);
+  AppendLine(body_, CommentUse::Omit);
+  lastZDistance_ = std::fabs(current_.Z - lastOut_.Z);
+  lastOut_ = current_;
+  held_ = false;
+}
+
+bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base,
+                               NcNumberText* text) {
+  Real v;
+  if (!Has(letter) || !ReadWord(letter, line, v, text)) return false;
+  if (config_.NasobitelSouradnic != 1 || incremental_) {
+    // The coordinate is not the number as written: its text must be formatted.
+    if (text != nullptr) text->size = 0;
+    v *= config_.NasobitelSouradnic;
+  }
+  coord = incremental_ ? base + v : v;
+  return true;
+}
+
+// The axes of `point` that differ from what the machine was last sent, or
+// all four. Comparing with the last written point (not with the held-back
+// current point) keeps an axis that only a merged move changed.
+// " " + letter + the value, from its digits when it is the number as read.
+void GcodeTranslator::AppendWord(std::string& out, char letter, Real value,
+                                 const NcNumberText& text) {
+  if (text.size == 0) {
+    AppendNcWord(out, letter, value);
+    return;
+  }
+  char word[2] = {' ', letter};
+  out.append(word, 2);
+  out.append(text.View());
+}
+
+void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all,
+                                 const NcNumberText* texts) {
+  const Real Vec4::*axes[4] = {&Vec4::X, &Vec4::Y, &Vec4::Z, &Vec4::A};
+  static const char kLetters[] = "XYZA";
+  for (int i = 0; i < 4; ++i) {
+    if (!all && !Differs(point.*axes[i], lastOut_.*axes[i])) continue;
+    if (texts != nullptr) {
+      AppendWord(body, kLetters[i], point.*axes[i], texts[i]);
+    } else {
+      AppendNcWord(body, kLetters[i], point.*axes[i]);
+    }
+  }
+}
+
+void GcodeTranslator::StopFirstMove(bool& stop) {
+  stop = true;
+  outcome_.status = TranslateStatus::IncompleteFirstMove;
+  outcome_.tool = tool_;
+}
+
+bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::string>& ignored) {
+  // a. Comments: from ";" to the end, and text in parentheses (an unclosed
+  // one runs to the end). A parenthesis leaves a blank, so that the words on
+  // either side stay apart.
+  comment_.clear();
+  size_t n = text.size();
+  size_t first = FindCommentMark(text);
+  std::string_view code = text;
+  if (first < n) {
+    code_.assign(text.data(), first);
+    size_t from = first;
+    while (from < n) {
+      size_t mark = from;
+      while (mark < n && text[mark] != ';' && text[mark] != '(') ++mark;
+      code_.append(text.data() + from, mark - from);
+      if (mark == n) break;
+      std::string_view piece;
+      if (text[mark] == ';') {
+        piece = text.substr(mark + 1);
+        from = n;
+      } else {
+        size_t close = text.find(')', mark + 1);
+        piece = text.substr(mark + 1, close == kNone ? kNone : close - mark - 1);
+        from = close == kNone ? n : close + 1;
+        code_ += ' ';
+      }
+      comment_ += comment_.empty() ? " ;" : " ";
+      comment_ += piece;
+    }
+    code = code_;
+  }
+
+  // The translated part of a line is at most 255 characters; the rest of a
+  // longer one is listed, not silently dropped.
+  std::string_view tail;
+  if (code.size() > kLineMax) {
+    size_t keep = Utf8Prefix(code, kLineMax).size();
+    tail = code.substr(keep);
+    code = code.substr(0, keep);
+  }
+  line_.assign(code);
+
+  // b.
+  UpperLetters(line_);
+  line_ += ' ';
+
+  // c. Lines with G30 or G31 are left out whole.
+  for (size_t p = line_.find('G'); p != kNone; p = line_.find('G', p + 1)) {
+    if (p + 2 < line_.size() && line_[p + 1] == '3' && (line_[p + 2] == '0' || line_[p + 2] == '1'))
+      return true;
+  }
+
+  // d.
+  bool stop = false;
+  do {
+    TranslateStep(line_, stop, item_);
+    if (stop) return false;
+  } while (!item_.empty());
+
+  // e.
+  if (IsBlank(line_) && IsBlank(tail)) return true;
+  std::string entry(Trim(line_));
+  if (!IsBlank(tail)) {
+    if (!entry.empty()) entry += ' ';
+    entry += Trim(tail);
+  }
+  ignored.push_back(std::move(entry));
+  return true;
+}
+
+void GcodeTranslator::Finish() {
+  if (held_ && Distance3(lastOut_, current_) > kUnchanged) Flush();
+}
+
+void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
+  item.clear();
+  stop = false;
+  if (IsBlank(line)) return;
+  // The letters of the line, looked up once: words are only deleted within
+  // a step, so a letter not seen here is not there.
+  uint32_t letters = 0;
+  for (char c : line) letters |= kLetterBits[static_cast<unsigned char>(c)];
+  letters_ = letters;
+
+  // 0. A held-back merged point is written before any line that does not
+  // continue the straight feed.
+  if (held_ && Distance3(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line)) Flush();
+
+  // 1.
+  Real v;
+  NcNumberText text;
+  if (Has('T') && ReadWord('T', line, v)) {
+    Real n = std::nearbyint(v) + 0.0L;
+    if (!(n >= 1 && n <= 64)) {
+      std::string number = WholeText(n);
+      ShowMessage(op_, "Číslo nástroje T" + number + " mimo povolený rozsah 1-64",
+                  PromptKind::Error);
+      log_.Event("Error:ToolNumInterval" + number);
+      stop = true;
+      outcome_.status = TranslateStatus::ToolOutOfRange;
+      outcome_.tool = tool_;
+      return;
+    }
+    tool_ = static_cast<int>(n);
+    forceFull_ = true;
+    item += 'T';
+    item += std::to_string(tool_);
+  } else if (Has('F') && ReadWord('F', line, v, &text)) {
+    item += 'F';
+    if (config_.NasobitelRychlosti == 1 && text.size != 0) {
+      item.append(text.View());
+    } else {
+      AppendNcNumber(item, v * config_.NasobitelRychlosti);
+    }
+  } else if (Has('S') && ReadWord('S', line, v)) {
+    item += 'S';
+    AppendNcNumber(item, v * config_.NasobitelOtacek);
+  } else if (!TakeMCode(line, item)) {
+    TakeGCode(line, stop, item);
+    if (stop) return;
+  }
+
+  // 2.
+  if ((!item.empty() || !comment_.empty()) && item != "G1") AppendLine(item);
+
+  // 3.
+  if (Has('N')) ReadWord('N', line, v);
+}
+
+// Returns true when the step was an M code (M30 included, which writes nothing).
+bool GcodeTranslator::TakeMCode(std::string& line, std::string& item) {
+  if (configCodesAreM_ && !Has('M')) return false;
+
+  size_t pos0m[10], posM[10], pos9x[10];
+  bool digitAfterM[10] = {};
+  for (int i = 0; i < 10; ++i) pos0m[i] = posM[i] = pos9x[i] = kNone;
+  size_t pos10 = kNone, pos11 = kNone, pos30 = kNone;
+  const char* data = line.data();
+  size_t n = line.size();
+  for (const char* at = static_cast<const char*>(std::memchr(data, 'M', n)); at != nullptr;
+       at = static_cast<const char*>(std::memchr(at + 1, 'M', n - (at + 1 - data)))) {
+    size_t p = static_cast<size_t>(at - data);
+    char c1 = p + 1 < n ? data[p + 1] : '\0';
+    char c2 = p + 2 < n ? data[p + 2] : '\0';
+    if (IsDigit(c1) && posM[c1 - '0'] == kNone) {
+      posM[c1 - '0'] = p;
+      digitAfterM[c1 - '0'] = IsDigit(c2);
+    }
+    if (c1 == '0' && IsDigit(c2) && pos0m[c2 - '0'] == kNone) pos0m[c2 - '0'] = p;
+    if (c1 == '9' && IsDigit(c2) && pos9x[c2 - '0'] == kNone) pos9x[c2 - '0'] = p;
+    if (c1 == '1' && c2 == '0' && pos10 == kNone) pos10 = p;
+    if (c1 == '1' && c2 == '1' && pos11 == kNone) pos11 = p;
+    if (c1 == '3' && c2 == '0' && pos30 == kNone) pos30 = p;
+  }
+
+  // The earliest candidate wins; on equal positions the one tested first.
+  size_t best = kNone;
+  char text0m[4] = {'M', '0', '0', '\0'};
+  char textM[3] = {'M', '0', '\0'};
+  std::string found;
+  auto consider = [&](size_t pos, std::string_view text) {
+    if (pos < best) {
+      best = pos;
+      found.assign(text);
+    }
+  };
+  for (int m = 9; m >= 3; --m) {
+    text0m[2] = static_cast<char>('0' + m);
+    consider(pos0m[m], text0m);
+    textM[1] = static_cast<char>('0' + m);
+    if (!digitAfterM[m]) consider(posM[m], textM);
+  }
+  for (const std::string* code :
+       {&config_.LaserOn, &config_.LaserOff, &config_.OfukOn, &config_.OfukOff}) {
+    if (!code->empty()) consider(line.find(*code), *code);
+  }
+  consider(pos10, "M10");
+  consider(pos11, "M11");
+  if (best == kNone) {
+    for (int x = 0; x <= 9; ++x) {
+      if (pos9x[x] != kNone) {
+        best = pos9x[x];
+        found = "M9";
+        found += static_cast<char>('0' + x);
+        break;
+      }
+    }
+  }
+  if (pos30 < best) {
+    // M30 writes nothing and discards the rest of its line.
+    line.erase(pos30);
+    return true;
+  }
+  if (best == kNone) return false;
+  line.erase(best, found.size());
+  item = found;
+  if (item.size() > 1 && item[1] == '0') item.erase(1, 1);
+  return true;
+}
+
+void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item) {
+  Code code = Code::None;
+  size_t pos = kNone, length = 0, cyclePos = kNone;
+  int cycle = 0;
+  bool anyG = false;
+  if (Has('G')) {
+    GScan s = ScanG(line);
+    s.Found(code, pos, length);
+    cycle = s.FirstCycle(cyclePos);
+    anyG = s.anyG;
+  }
+  if (!anyG && IsCycle(modal_)) {
+    // A line without any G code repeats the modal cycle at its position.
+    line.insert(0, std::string(CodeText(modal_)) + " ");
+    cycle = std::atoi(CodeText(modal_) + 1);
+    cyclePos = 0;
+  }
+  if (cycle != 0 && cyclePos < pos) {
+    static const Code kCycles[9] = {Code::G81, Code::G82, Code::G83, Code::None, Code::G85,
+                                    Code::None, Code::None, Code::None, Code::G89};
+    Code c = kCycles[cycle - 81];
+    // G84, G86, G87 and G88 are not known; their words are not taken as a
+    // move, the line is listed as ignored.
+    if (c != Code::None) Cycle(c, line, stop);
+    return;
+  }
+
+  if (code != Code::None) {
+    line.erase(pos, length);
+  } else {
+    if (!Has('X') && !Has('Y') && !Has('Z') && !Has('A')) return;
+    // Axis words beside a G code that is not known do not repeat a cycle.
+    if (IsCycle(modal_)) return;
+    code = modal_;
+  }
+
+  switch (code) {
+    case Code::G90:
+    case Code::G91:
+      incremental_ = code == Code::G91;
+      item = CodeText(code);
+      break;
+    case Code::G17:
+    case Code::G18:
+    case Code::G19:
+      plane_ = static_cast<uint8_t>(code == Code::G17 ? 1 : code == Code::G18 ? 2 : 3);
+      item = CodeText(code);
+      break;
+    case Code::G4: {
+      item = "G4";
+      Real x;
+      if (ReadWord('X', line, x)) {
+        AppendNcWord(item, 'X', x * config_.NasobitelProdlev);
+      }
+      break;
+    }
+    case Code::G0:
+    case Code::G1:
+      LinearMove(code, line, stop, item);
+      break;
+    case Code::G2:
+    case Code::G3:
+      Arc(code, line, item);
+      break;
+    default:
+      break;
+  }
+}
+
+void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::string& item) {
+  modal_ = code;
+  target_ = current_;
+  for (NcNumberText& text : axisText_) text.size = 0;
+  bool hasX = ReadAxis('X', line, target_.X, current_.X, &axisText_[0]);
+  bool hasY = ReadAxis('Y', line, target_.Y, current_.Y, &axisText_[1]);
+  bool hasZ = ReadAxis('Z', line, target_.Z, current_.Z, &axisText_[2]);
+  bool hasA = ReadAxis('A', line, target_.A, current_.A, &axisText_[3]);
+  if (forceFull_ && !(hasX && hasY && hasZ)) {
+    StopFirstMove(stop);
+    return;
+  }
+  if (code == Code::G1 && hasA) noAFeed_ = false;
+
+  // 2. Short feed moves are held back and merged. A step of A is the
+  // smallest A move the machine makes.
+  if (code == Code::G1 && !forceFull_ && Near(lastOut_, target_, settings_.InputFiltr)) {
+    Real aTolerance = settings_.KrNaStupen > 0 ? 1 / settings_.KrNaStupen : 0;
+    if (Distance3(lastOut_, target_) <= settings_.InputFiltr &&
+        std::fabs(target_.A - lastOut_.A) <= aTolerance) {
+      current_ = target_;
+      held_ = true;
+      return;
+    }
+  }
+
+  // 3.
+  item.assign(code == Code::G0 ? "G0" : "G1", 2);
+  AppendAxes(item, target_, forceFull_, axisText_);
+  if (item.size() > 2) lastZDistance_ = std::fabs(target_.Z - lastOut_.Z);
+  lastOut_ = target_;
+  forceFull_ = false;
+  current_ = target_;
+  held_ = false;
+}
+
+void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
+  modal_ = code;
+  Vec4 end = current_;
+  Vec4 centre = current_;
+  item = CodeText(code);
+  NcNumberText text;
+  if (ReadAxis('X', line, end.X, current_.X, &text)) AppendWord(item, 'X', end.X, text);
+  if (ReadAxis('Y', line, end.Y, current_.Y, &text)) AppendWord(item, 'Y', end.Y, text);
+  if (ReadAxis('Z', line, end.Z, current_.Z, &text)) AppendWord(item, 'Z', end.Z, text);
+
+  // The two axes of the plane (XY, XZ or YZ) and the letters of their centre words.
+  Real Vec4::*u = plane_ == 3 ? &Vec4::Y : &Vec4::X;
+  Real Vec4::*w = plane_ == 2 || plane_ == 3 ? &Vec4::Z : &Vec4::Y;
+  const char* centreLetters = plane_ == 2 ? "IK" : plane_ == 3 ? "JK" : "IJ";
+  NcNumberText centreText[2];
+  Real r;
+  if (ReadWord('R', line, r)) {
+    // The centre of the short arc of radius R in the plane (a negative R
+    // gives the long one). An R shorter than half the chord cannot reach
+    // the end point: it is taken as the half circle over the chord.
+    r *= config_.NasobitelSouradnic;
+    Real du = end.*u - current_.*u;
+    Real dw = end.*w - current_.*w;
+    Real chord = std::sqrt(du * du + dw * dw);
+    Real ratio = chord / (2 * r);
+    if (std::fabs(ratio) <= 1) {
+      Real turn = std::acos(ratio);
+      Real phi = std::atan2(dw, du);
+      phi = code == Code::G2 ? phi - turn : phi + turn;
+      centre.*u = current_.*u + r * std::cos(phi);
+      centre.*w = current_.*w + r * std::sin(phi);
+    } else {
+      centre.*u = current_.*u + du / 2;
+      centre.*w = current_.*w + dw / 2;
+    }
+  } else {
+    ReadAxis(centreLetters[0], line, centre.*u, current_.*u, &centreText[0]);
+    ReadAxis(centreLetters[1], line, centre.*w, current_.*w, &centreText[1]);
+  }
+
+  if (!Differs(end.X, current_.X) && !Differs(end.Y, current_.Y) && !Differs(end.Z, current_.Z)) {
+    // 4. A full circle: two half circles, through the opposite point and back.
+    const char* name = CodeText(code);
+    Vec4 opposite{2 * centre.X - current_.X, 2 * centre.Y - current_.Y, 2 * centre.Z - current_.Z, 0};
+    for (const Vec4* to : {&opposite, &current_}) {
+      body_.assign(name);
+      AppendNcWord(body_, 'X', to->X);
+      AppendNcWord(body_, 'Y', to->Y);
+      AppendNcWord(body_, 'Z', to->Z);
+      AppendNcWord(body_, 'I', centre.X);
+      AppendNcWord(body_, 'J', centre.Y);
+      AppendNcWord(body_, 'K', centre.Z);
+      AppendLine(body_);
+    }
+    item.clear();
+    return;
+  }
+
+  // 5.
+  AppendWord(item, centreLetters[0], centre.*u, centreText[0]);
+  AppendWord(item, centreLetters[1], centre.*w, centreText[1]);
+  current_ = end;
+  lastOut_ = end;
+  held_ = false;
+}
+
+void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
+  // 1. The depth of a cycle without a Z word.
+  cycleDepth_ = incremental_ ? -lastZDistance_ : target_.Z;
+
+  // 2.
+  Vec4 start = current_;
+  Vec4 at = current_;
+  bool hasX = ReadAxis('X', line, at.X, current_.X);
+  bool hasY = ReadAxis('Y', line, at.Y, current_.Y);
+  ReadAxis('A', line, at.A, current_.A);
+  Real v;
+  if (code == Code::G83) {
+    if (ReadWord('Q', line, v)) {
+      peck_ = v;
+      hasPeck_ = true;
+    } else if (forceFull_) {
+      StopFirstMove(stop);
+      return;
+    }
+    cycleDwell_ = ReadWord('P', line, v) ? v * config_.NasobitelProdlev : 0;
+  }
+  if ((code == Code::G82 || code == Code::G89) && ReadWord('P', line, v))
+    cycleDwell_ = v * config_.NasobitelProdlev;
+  if (forceFull_ && !(hasX && hasY)) {
+    StopFirstMove(stop);
+    return;
+  }
+  target_ = at;
+
+  // 3. Positioning.
+  body_.assign("G0");
+  AppendAxes(body_, at, forceFull_);
+  lastOut_ = at;
+  comment_ = std::string(" ;Cyklus ") + CodeText(code);
+  if (body_.size() > 2) AppendLine(body_);
+
+  // 4. Depth. The kept depth is already scaled: a repeated cycle drills as
+  // deep as the one before.
+  Real depth;
+  if (ReadWord('Z', line, v)) {
+    v *= config_.NasobitelSouradnic;
+    depth = incremental_ ? start.Z + v : v;
+  } else {
+    depth = incremental_ ? start.Z + cycleDepth_ : cycleDepth_;
+  }
+  Real distance = std::fabs(lastOut_.Z - depth);
+  cycleDepth_ = incremental_ ? -distance : depth;
+  target_.Z = depth;
+  bool zPiece = forceFull_ || Differs(depth, start.Z);
+
+  auto zBody = [this](const char* code, bool withZ, Real z) {
+    body_.assign(code);
+    if (withZ) {
+      AppendNcWord(body_, 'Z', z);
+    }
+  };
+  auto dwellLine = [this]() {
+    body_.assign("G4 X");
+    AppendNcNumber(body_, cycleDwell_);
+    body_ += " ;Prodleva";
+    AppendLine(body_);
+  };
+
+  if (code != Code::G83) {
+    // 5. Plunge, 6. dwell, 7. retract.
+    zBody("G1", zPiece, depth);
+    AppendLine(body_);
+    if (code == Code::G82 || (code == Code::G89 && cycleDwell_ > 0)) dwellLine();
+    comment_ = " ;Konec cyklu";
+    zBody(code == Code::G81 || code == Code::G82 ? "G0" : "G1", zPiece, start.Z);
+    AppendLine(body_);
+  } else {
+    // Pecks of Q down to the depth, each out to the start and back to just
+    // above the last one. The count follows the distance drilled; a missing
+    // or unusable Q drills in one peck.
+    Real q = peck_;
+    bool usable = hasPeck_ && q > 0 && distance / q <= kMaxPecks;
+    long count = usable ? static_cast<long>(std::nearbyint(distance / q)) + 1 : 1;
+    for (long i = 1; i <= count; ++i) {
+      Real z = usable ? start.Z - static_cast<Real>(i) * q : depth;
+      if (z < depth) z = depth;
+      zBody("G1", true, z);
+      AppendLine(body_, CommentUse::Keep);
+      if (cycleDwell_ > 0) dwellLine();
+      zBody("G0", true, start.Z);
+      AppendLine(body_, CommentUse::Omit);
+      if (i < count) {
+        zBody("G0", true, z + settings_.VzdalenostPriblizeni);
+        AppendLine(body_, CommentUse::Omit);
+      }
+    }
+    comment_ = " ;Konec cyklu";
+    zBody("G0", zPiece, start.Z);
+    AppendLine(body_);
+  }
+
+  // 8.
+  current_.X = at.X;
+  current_.Y = at.Y;
+  current_.A = at.A;
+  current_.Z = start.Z;
+  lastOut_ = current_;
+  held_ = false;
+  lastZDistance_ = distance;
+  line.clear();
+  modal_ = code;
+}
+
+namespace {
+
+// Lines of a G-code file as views into the read buffer: an ASCII line (nearly
+// every line of a program) is handed over without a copy, a line with other
+// bytes is converted from Windows-1250. Line ends CR LF or LF.
+class GcodeLineReader {
+ public:
+  bool Open(const std::filesystem::path& file) {
+    file_ = std::fopen(file.c_str(), "rb");
+    return file_ != nullptr;
+  }
+  ~GcodeLineReader() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  bool Next(std::string_view& line) {
+    for (;;) {
+      const char* start = buffer_.data() + pos_;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+      if (nl != nullptr) {
+        size_t length = static_cast<size_t>(nl - start);
+        pos_ += length + 1;
+        if (carry_.empty()) return Finish(std::string_view(start, length), line);
+        carry_.append(start, length);
+        return FinishCarry(line);
+      }
+      carry_.append(start, end_ - pos_);
+      pos_ = end_ = 0;
+      if (eof_) break;
+      end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      if (end_ == 0) eof_ = true;
+    }
+    if (carry_.empty() || done_) return false;
+    done_ = true;  // a last line without a line end
+    return FinishCarry(line);
+  }
+
+ private:
+  bool FinishCarry(std::string_view& line) {
+    held_.swap(carry_);
+    carry_.clear();
+    return Finish(held_, line);
+  }
+
+  bool Finish(std::string_view raw, std::string_view& line) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (IsAscii(raw)) {
+      line = raw;
+    } else {
+      converted_ = Cp1250ToUtf8(raw);
+      line = converted_;
+    }
+    return true;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_ = std::vector<char>(size_t{1} << 16);
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  bool done_ = false;
+  std::string carry_;      // the start of a line that runs past the buffer
+  std::string held_;
+  std::string converted_;
+};
+
+}  // namespace
+
+size_t CountTextLines(const std::filesystem::path& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return 0;
+  std::vector<char> buffer(1 << 16);
+  size_t lines = 0;
+  char last = '\n';
+  size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+    const char* p = buffer.data();
+    const char* end = p + got;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+      ++lines;
+      ++p;
+    }
+    last = buffer[got - 1];
+  }
+  std::fclose(f);
+  if (last != '\n') ++lines;
+  return lines;
+}
+
+TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob& job,
+                                    const Paths& paths, Operator& op, TLog& log,
+                                    const TranslateProgress& progress) {
+  // 1.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {TranslateStatus::Missing, 0};
+  job.Ignored.clear();
+  job.GcodeNoAFeed = true;
+
+  // 2.
+  LoadGcodeCfg(job.Config, paths, op, log);
+  job.Program.Clear();
+  GcodeTranslator translator(job.Config, job.Settings, job.WorkPlane, job.Program, op, log);
+
+  // 3.
+  size_t remaining = progress ? CountTextLines(file) : 0;
+  size_t step = std::max<size_t>(remaining / 100, 100);
+
+  // 4.
+  GcodeLineReader reader;
+  if (!reader.Open(file)) return {TranslateStatus::Missing, 0};
+  std::string_view line;
+  while (reader.Next(line)) {
+    if (progress && remaining > 0) {
+      if (remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
+      --remaining;
+    }
+    if (!translator.TranslateLine(line, job.Ignored)) break;
+  }
+  if (!translator.Outcome().Stopped()) translator.Finish();
+  job.WorkPlane = translator.WorkPlane();
+  job.GcodeNoAFeed = translator.GcodeNoAFeed();
+  return translator.Outcome();
+}
+
+}  // namespace tessil

@@ -1,0 +1,177 @@
+#pragma once
+// UniGcode: the G-code translator. Turns an ISO G-code file into the NC
+// program of the controller: numbered NC lines with absolute work
+// coordinates, scaled by the factors of "Gcode.cfg", arcs with their absolute
+// centre, full circles as two half circles, the drilling cycles G81, G82,
+// G83, G85 and G89 expanded into plain moves, very short feed moves merged,
+// and comments carried along. Text it does not understand is collected line
+// by line for the operator (the ignored-text list).
+//
+// Comments: the text after ";" and the text in parentheses, "(T1 D=3 flat
+// end mill)", are comments; both are carried to the NC line as " ;" + text,
+// so that no comment can ever change the tool, the feed or a motion.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drawing/Vec4.h"
+#include "nc/GcodeConfig.h"
+#include "nc/NcFormat.h"
+#include "nc/NcProgram.h"
+
+namespace tessil {
+
+class Operator;
+class Paths;
+class TLog;
+
+enum class TranslateStatus {
+  Completed,            // every line was read
+  Missing,              // the file does not exist: counts as completed, nothing was changed
+  ToolOutOfRange,       // a T word outside 1..64 stopped translation; the operator was told
+  IncompleteFirstMove,  // the first move after a T lacked a coordinate; the caller tells the operator
+};
+
+struct TranslateOutcome {
+  TranslateStatus status = TranslateStatus::Completed;
+  int tool = 0;  // the current tool when the first move was incomplete (0: before any T)
+
+  bool Stopped() const {
+    return status == TranslateStatus::ToolOutOfRange ||
+           status == TranslateStatus::IncompleteFirstMove;
+  }
+};
+
+// What a translation takes from the machine state.
+struct GcodeSettings {
+  Vec4 Start;                        // where the program starts, work coordinates (WorkPos)
+  Real InputFiltr = 0;               // feed moves up to this long are merged, mm (setup value)
+  Real KrNaStupen = 10;              // steps per degree of A; a merge may move A by one step
+  Real VzdalenostPriblizeni = 0.2L;  // approach (přiblížení) distance above a G83 peck, mm
+};
+
+// The progress of a long translation, 0..100.
+using TranslateProgress = std::function<void(int percent)>;
+
+// Finds the first `letter` in `line` and deletes it, the blanks after it and
+// the run of "-", "." and digits that follows; true when that run is a
+// number (ParseDecimal), which goes to `value`. The text is deleted either way.
+// With `text`, also the NC text of the number where it can be had from its
+// digits (NcNumberText).
+bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text = nullptr);
+
+class GcodeTranslator {
+ public:
+  static constexpr size_t kLineMax = 255;  // characters of a G-code line that are translated
+  static constexpr long kMaxPecks = 10000; // pecks of one G83 hole
+
+  GcodeTranslator(const GcodeConfig& config, const GcodeSettings& settings, uint8_t workPlane,
+                  NcProgram& program, Operator& op, TLog& log);
+
+  // One line of the file. Comments are taken off, the rest upper-cased and
+  // translated step by step; what is left, not blank, is appended to
+  // `ignored`. A code part longer than 255 characters is translated up to
+  // there and the rest listed as ignored. False when translation stops.
+  bool TranslateLine(std::string_view text, std::vector<std::string>& ignored);
+
+  // One step on an upper-cased line: takes the first pending item (T, F, S,
+  // an M code, a G code or a move, in this priority), deletes what it used,
+  // appends zero or more NC lines and returns in `item` the code it handled;
+  // empty when nothing more can be taken from the line.
+  void TranslateStep(std::string& line, bool& stop, std::string& item);
+
+  // After the last line: a merged move still held back is written, so that
+  // a program ending in short feed moves reaches its last point.
+  void Finish();
+
+  const TranslateOutcome& Outcome() const { return outcome_; }
+  uint8_t WorkPlane() const { return plane_; }
+  // No G1 move carried an A word (the engine feeds A moves differently).
+  bool GcodeNoAFeed() const { return noAFeed_; }
+
+ private:
+  enum class Code : uint8_t { None, G0, G1, G2, G3, G4, G17, G18, G19, G90, G91, G81, G82, G83, G85, G89 };
+  struct GScan;
+
+  static const char* CodeText(Code code);
+  static bool IsCycle(Code code);
+
+  bool Has(char letter) const { return (letters_ >> (letter - 'A')) & 1; }
+  GScan ScanG(const std::string& line) const;
+  bool IsLinearFeedMove(const std::string& line) const;
+  bool TakeMCode(std::string& line, std::string& item);
+  void TakeGCode(std::string& line, bool& stop, std::string& item);
+  void LinearMove(Code code, std::string& line, bool& stop, std::string& item);
+  void Arc(Code code, std::string& line, std::string& item);
+  void Cycle(Code code, std::string& line, bool& stop);
+  bool ReadAxis(char letter, std::string& line, Real& coord, Real base,
+                NcNumberText* text = nullptr);
+  static void AppendWord(std::string& out, char letter, Real value, const NcNumberText& text);
+  void AppendAxes(std::string& body, const Vec4& point, bool all,
+                  const NcNumberText* texts = nullptr);
+  void Flush();
+  void StopFirstMove(bool& stop);
+
+  // The NC line "N" + k + " " + body, with the pending comment (which is
+  // then cleared), keeping it, or without it.
+  enum class CommentUse { Consume, Keep, Omit };
+  void AppendLine(std::string_view body, CommentUse use = CommentUse::Consume);
+
+  const GcodeConfig& config_;
+  GcodeSettings settings_;
+  NcProgram& program_;
+  Operator& op_;
+  TLog& log_;
+  bool configCodesAreM_ = true;  // every laser/air code starts with "M"
+  uint32_t letters_ = 0;          // letters A..Z present in the line of the current step
+
+  uint64_t k_ = 1;                // number of the next NC line
+  Code modal_ = Code::G1;         // last motion code, a cycle included
+  bool incremental_ = false;      // G91
+  bool forceFull_ = true;         // the next move must give, and writes, every axis
+  int tool_ = 0;
+  Vec4 current_;                  // position after the last processed move
+  Vec4 lastOut_;                  // position of the last move written as an NC line
+  bool held_ = false;             // a merged move is held back: current_ is ahead of lastOut_
+  Vec4 target_;                   // point of the current move; after a cycle its Z is the depth
+  Real cycleDepth_ = 0;           // Z of a cycle without a Z word (incremental: minus the distance)
+  Real cycleDwell_ = 0;           // dwell of G82, G83, G89, s (scaled)
+  Real peck_ = 0;                 // Q of G83, not scaled
+  bool hasPeck_ = false;
+  Real lastZDistance_ = 0;        // Z travel of the last written linear move or cycle plunge
+  std::string comment_;           // pending comment, " ;..." or empty
+  uint8_t plane_ = 1;             // 1 XY (G17), 2 XZ (G18), 3 YZ (G19)
+  bool noAFeed_ = true;
+  TranslateOutcome outcome_;
+
+  NcNumberText axisText_[4];      // X, Y, Z, A of the current move as read, when written unchanged
+  std::string line_;              // buffers kept between lines
+  std::string code_;
+  std::string item_;
+  std::string body_;
+};
+
+// Everything one translation reads and fills.
+struct GcodeJob {
+  GcodeConfig& Config;               // refilled from "Gcode.cfg" first
+  GcodeSettings Settings;
+  NcProgram& Program;                // emptied, then filled
+  uint8_t& WorkPlane;                // the plane to start in; the plane at the end
+  bool& GcodeNoAFeed;                // set, and cleared by a G1 move with an A word
+  std::vector<std::string>& Ignored; // lines not understood (MemoIgnore)
+};
+
+// Translates a G-code file into job.Program. A file that does not exist
+// changes nothing. On a stop the lines appended so far stay in the program.
+TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob& job,
+                                    const Paths& paths, Operator& op, TLog& log,
+                                    const TranslateProgress& progress = {});
+
+// Lines of a text file, as the line reader counts them.
+size_t CountTextLines(const std::filesystem::path& file);
+
+}  // namespace tessil

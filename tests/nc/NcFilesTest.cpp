@@ -1,0 +1,134 @@
+#include "nc/NcFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/Paths.h"
+#include "link/UniLog.h"
+#include "shell/MachineState.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ScriptedOperator.h"
+#include "tests/support/TempDir.h"
+
+namespace tessil {
+namespace {
+
+using testing::FakeClock;
+using testing::ScriptedOperator;
+using testing::TempDir;
+
+class NcFilesTest : public ::testing::Test {
+ protected:
+  NcFilesTest() : paths_(dir_.Path()), log_(paths_, clock_, &op_) {
+    dir_.WriteBytes("Gcode.cfg", "Extenze='*.nc'\r\n");
+    dir_.Enter();  // Control.nc goes to the working folder
+  }
+
+  std::vector<std::string> Program() const {
+    std::vector<std::string> lines;
+    for (std::string_view line : state_.NcProgram) lines.emplace_back(line);
+    return lines;
+  }
+
+  std::vector<std::string> Events() const {
+    std::vector<std::string> events;
+    for (const std::string& line : dir_.ReadLines("Tessil.log")) events.push_back(line.substr(line.find(' ') + 1));
+    return events;
+  }
+
+  TempDir dir_;
+  Paths paths_;
+  FakeClock clock_;
+  ScriptedOperator op_;
+  TLog log_;
+  MachineState state_;
+};
+
+TEST_F(NcFilesTest, LoadTranslatesAndWritesTheControlCopy) {
+  dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\nG40\r\n");
+  Reload3DResult result = Reload3D(state_, (dir_ / "Part").string(), paths_, op_, log_);  // ".nc" added
+  EXPECT_TRUE(result.loaded);
+  EXPECT_EQ(result.outcome.status, TranslateStatus::Completed);
+  EXPECT_EQ(result.ignored, (std::vector<std::string>{"G40"}));
+  std::vector<std::string> expected{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"};
+  EXPECT_EQ(Program(), expected);
+  EXPECT_EQ(dir_.ReadBytes("Control.nc"), "N1 T1\r\nN2 G0 X1.0 Y2.0 Z3.0 A0.0\r\n");
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Parse NC", "Control.NC"}));
+}
+
+TEST_F(NcFilesTest, MissingFileLoadsNothingAndSaysNothing) {
+  state_.NcProgram.Append("N1 T1");
+  Reload3DResult result = Reload3D(state_, (dir_ / "None.nc").string(), paths_, op_, log_);
+  EXPECT_FALSE(result.loaded);
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Control.nc"));
+}
+
+TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
+  dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\nT2\r\nG0 X5\r\nG0 Y5 Z5\r\n");
+  op_.Expect(
+      "Neúplně definovaný první pojezd po výměně nástroje T2\r\n"
+      "Má být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.");
+  std::vector<std::string> texts;
+  Reload3DResult result = Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_,
+                                   [&texts](const std::string& text, int) { texts.push_back(text); });
+  EXPECT_EQ(result.outcome.status, TranslateStatus::IncompleteFirstMove);
+  EXPECT_EQ(dir_.ReadLines("Control.nc"),
+            (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0", "N3 T2"}));
+  std::vector<std::string> events = Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Error:Data3d FirstMove T2"), events.end());
+  EXPECT_EQ(texts.front(), "Načítám soubor");
+  EXPECT_EQ(texts.back(), "Vytvářím kontrolní soubor");
+}
+
+TEST_F(NcFilesTest, LoadShowsACompletedProgramAndKeepsTheViewOfAStoppedOne) {
+  dir_.WriteBytes("Part.nc", "T4 (engraver)\r\nG0 X0 Y0 Z1\r\nG1 Z-1\r\nG1 X10\r\n");
+  state_.JmNastroje[0] = "old name";
+  state_.WorkPlane = 3;
+  Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_EQ(state_.JmNastroje[0], "???");  // names from before are gone
+  EXPECT_EQ(state_.JmNastroje[3], "engraver");
+  EXPECT_TRUE(state_.Layers[4].UsedByProgram);
+  ASSERT_FALSE(state_.WorkList.Empty());
+  EXPECT_EQ(state_.WorkList.Head->Layer, 4);
+  EXPECT_TRUE(result.extent.Valid);
+  EXPECT_EQ(result.extent.Max.X, 10);
+  EXPECT_EQ(result.extent.Min.Z, -1);
+  EXPECT_EQ(Events().front(), "Data3D Open:" + (dir_ / "Part.nc").string());
+
+  dir_.WriteBytes("Broken.nc", "T5\r\nG1 X1\r\n");
+  op_.Expect("Neúplně definovaný první pojezd po výměně nástroje T5");
+  Reload3D(state_, (dir_ / "Broken.nc").string(), paths_, op_, log_);
+  EXPECT_EQ(state_.WorkList.Head->Layer, 4);  // the view of the program before
+  EXPECT_FALSE(state_.Layers[5].UsedByProgram);
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T5"}));
+}
+
+TEST_F(NcFilesTest, SaveWritesTheTranslatedProgramNotTheGcode) {
+  dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
+  Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_TRUE(Save3D(state_, (dir_ / "Copy").string(), op_, log_));
+  EXPECT_EQ(dir_.ReadBytes("Copy.nc"), "N1 T1\r\nN2 G0 X1.0 Y2.0 Z3.0 A0.0\r\n");
+  EXPECT_EQ(state_.DataName, "Copy");
+  EXPECT_EQ(Events().back(), "Data3D Save:" + (dir_ / "Copy").string());
+}
+
+TEST_F(NcFilesTest, SaveRefusesOtherExtensionsAndAsksBeforeOverwriting) {
+  state_.NcProgram.Append("N1 T1");
+  op_.Expect("Chybná přípona pro uložení, neuloženo.");
+  EXPECT_FALSE(Save3D(state_, (dir_ / "Part.txt").string(), op_, log_));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Part.txt"));
+  EXPECT_EQ(Events().back(), "Error:Data3D Save ext");
+
+  dir_.WriteBytes("Part.NC", "old\r\n");
+  op_.Expect("Přepsat soubor ?", kButtonNo);
+  EXPECT_FALSE(Save3D(state_, (dir_ / "Part.NC").string(), op_, log_));
+  EXPECT_EQ(dir_.ReadBytes("Part.NC"), "old\r\n");
+  op_.Expect("Přepsat soubor ?", kButtonYes);
+  EXPECT_TRUE(Save3D(state_, (dir_ / "Part.NC").string(), op_, log_));
+  EXPECT_EQ(dir_.ReadBytes("Part.NC"), "N1 T1\r\n");
+}
+
+}  // namespace
+}  // namespace tessil
