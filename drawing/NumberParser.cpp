@@ -1,7 +1,7 @@
 #include "drawing/NumberParser.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "base/Operator.h"
@@ -32,8 +32,11 @@ std::optional<Real> ConvertNumber(std::string_view text) {
     if (expDigits == 0) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
-  std::string copy(text);
-  Real value = std::strtold(copy.c_str(), nullptr);
+  // from_chars ignores the locale: under a locale with a decimal comma (the
+  // GUI takes the user's) strtold would stop at the point.
+  Real value = 0;
+  std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -32,6 +32,9 @@ struct MachineState {
   // --- controller link -----------------------------------------------------
   LinkSettings Link;          // transport, speed, unit addresses, checksums, blocks
   bool LinkOnline = false;    // the link was opened at start-up
+  int32_t MaxLinkLoad = 1200; // maximum load of the link statistics, commands/s
+  std::string UnitVer;        // version text of the main unit, as the dialog shows it
+  std::string UnitID;         // identification text of the main unit ("?" answer)
 
   // --- positions (machine coordinates unless said) -------------------------
   Vec4 MachinePos;            // as last read from the controller (MCS)
@@ -46,6 +49,10 @@ struct MachineState {
   SetupValues Setup;          // the SETUP block: display and input settings
   LayerTable Layers;          // layers 1..68
   bool SettingsLocked = true; // the configuration dialog is partly locked; set at every start
+  // The password of the settings lock (heslo): "NOLK" (no password), a salted
+  // slow hash, or empty (none set: no entry opens the lock). Never in clear.
+  std::string CfgPassword;
+  std::string CfgPasswordDefault;  // the same, from the host settings; taken when a file has none
   uint8_t WorkPlane = 1;      // plane of the 2D geometry: 1 XY, 2 XZ, 3 YZ
 
   // --- run state -------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/HostSettings.h"
+#include "config/MachineParamFile.h"
+#include "drawing/GlobalSetup.h"
 #include "shell/CommandLine.h"
 #include "shell/PosFormat.h"
 
@@ -62,11 +65,22 @@ void TessilApp::FormShow() {
   // 1. The "DEBUG VERZE" label follows this flag.
   log_.SetDebug(false);
 
-  // 3. The setup section of the machine parameter file.
+  // 3. The setup section of the machine parameter file, over the defaults.
+  SetSetupDefaults(state_.Setup, state_.Layers, CurrentDir());
+  ReadSetup(paths_.InExeDir(state_.CfgFileName), state_.Setup, state_.Layers);
   log_.Event("GlobalCfg:" + state_.CfgFileName);
 
   // 4. Per-tool machining times of this run.
   state_.ToolWorkTime.fill(0);
+
+  // 5. The machine parameters: the host's settings (serial devices, default
+  // password), the defaults, then the file.
+  ReadHostSettings(state_, paths_.InExeDir(kHostFileName));
+  InitParam(state_);
+  ParamReadOptions options;
+  options.op = &op_;
+  FileToParam(state_, paths_.InExeDir(state_.CfgFileName), options);
+  log_.Event("MachineCfg:" + state_.CfgFileName);
 
   // 9. The OpenGL choice is taken once, at start-up.
   state_.GLActive = state_.Setup.UseGL;
@@ -114,6 +128,14 @@ bool TessilApp::FormClose() {
   // 5. The trace of this run goes to its file.
   state_.LinkOnline = false;
   log_.Dump(kDumpLast);
+
+  // 6. A failed save leaves the previous file and its backup as they were.
+  if (state_.Setup.AutoSaveCfgProgEnd) {
+    log_.Event("MachineParam AutoSaveProgEnd");
+    if (std::optional<IoError> error = SaveParamFile(state_, paths_.InExeDir(state_.CfgFileName))) {
+      ShowIoError(op_, *error);
+    }
+  }
 
   // 8.
   log_.Event("End Tessil");

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "base/Strings.h"
+#include "config/CfgPassword.h"
+#include "config/MachineParamFile.h"
 #include "shell/PosFormat.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScriptedOperator.h"
@@ -62,7 +65,8 @@ TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
   EXPECT_TRUE(app_.FormClose());
   EXPECT_EQ(Events(dir_),
             (std::vector<std::string>{"Tessil Start", "StartUp", "GlobalCfg:Default.cfg",
-                                      "RefMove:No", "GUI:Tessil", "StartUp End", "End Tessil"}));
+                                      "MachineCfg:Default.cfg", "RefMove:No", "GUI:Tessil",
+                                      "StartUp End", "End Tessil"}));
   // The close writes the trace of the run.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Last.log"));
 }
@@ -86,8 +90,9 @@ TEST_F(TessilAppTest, StartupQuestionText) {
 }
 
 TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
+  // The parameter comes from the machine parameter file, read at the first showing.
+  dir_.WriteBytes("Default.cfg", "MACHINE\r\n  OnStartRefer=TRUE\r\nENDMACHINE\r\n");
   ASSERT_TRUE(app_.ProgramEntry({}));
-  state_.Params.OnStartRefer = true;
   app_.FormCreate();
   app_.FormShow();
   app_.TimerWarning();
@@ -103,6 +108,49 @@ TEST_F(TessilAppTest, CancelInTheEndDialogKeepsRunningAndWritesNothing) {
   EXPECT_FALSE(app_.FormClose());
   EXPECT_EQ(Events(dir_).size(), before);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Last.log"));
+}
+
+// An older parameter file: a clear password, the auto-save switched on.
+const char kOlderCfg[] =
+    "MACHINE\r\n  LimitX=250\r\n  CfgHeslo=tajne\r\nENDMACHINE\r\n"
+    "SETUP\r\n  AutoSaveCfgProgEnd=TRUE\r\nENDSETUP\r\n";
+
+TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
+  dir_.WriteBytes("Default.cfg", kOlderCfg);
+  dir_.WriteBytes("Default.bak", "old backup\r\n");
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_EQ(state_.Limit.X, 250);
+  op_.Expect("Uložit soubor ?", "NE");
+  EXPECT_TRUE(app_.FormClose());
+
+  EXPECT_EQ(dir_.ReadBytes("Default.bak"), kOlderCfg);
+  EXPECT_EQ(dir_.ReadLines("Default.cfg"), ParamLines(state_));
+  std::vector<std::string> events = Events(dir_);
+  auto save = std::find(events.begin(), events.end(), "MachineParam AutoSaveProgEnd");
+  ASSERT_NE(save, events.end());
+  EXPECT_EQ(save[1], "End Tessil");
+
+  // The password still opens the lock, and is now in no file in clear.
+  EXPECT_TRUE(PasswordUnlocks(state_.CfgPassword, "tajne"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    if (entry.path().filename() == "Default.bak") continue;
+    std::string text = UpperAscii(dir_.ReadBytes(entry.path().filename().string()));
+    EXPECT_EQ(text.find("TAJNE"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(TessilAppTest, FailedAutoSaveIsShownAndKeepsThePreviousFile) {
+  dir_.WriteBytes("Default.cfg", kOlderCfg);
+  std::filesystem::create_directories(dir_ / "Default.cfg.new" / "busy");
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  op_.Expect("Uložit soubor ?", "NE").Expect("Chyba zápisu souboru");
+  EXPECT_TRUE(app_.FormClose());
+  EXPECT_EQ(dir_.ReadBytes("Default.cfg"), kOlderCfg);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Default.bak"));
 }
 
 TEST(PosFormatTest, ThreeDecimalsPaddedToEight) {

@@ -1,0 +1,40 @@
+#pragma once
+// The settings of this computer, kept apart from the machine parameter file
+// so that the same machine file serves on every computer: "Host.cfg" in the
+// program folder.
+//
+//   HOST
+//     COM1=/dev/ttyS0          (the device behind each of COM1..COM8)
+//     ...
+//     CfgHeslo=$argon2id$...   (the default password of the settings lock)
+//   ENDHOST
+//
+// Keys compare without regard to case; a missing file or key keeps the
+// defaults ("/dev/ttyS0".."/dev/ttyS7", no default password). The password
+// may be written in clear, NOLK or as a hash; it is kept hashed.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Diagnostics.h"
+#include "base/IoError.h"
+#include "config/CfgPassword.h"
+#include "shell/MachineState.h"
+
+namespace tessil {
+
+inline constexpr const char* kHostFileName = "Host.cfg";
+
+// False when the file cannot be opened.
+bool ReadHostSettings(MachineState& state, const std::filesystem::path& path,
+                      DiagnosticSink* diag = nullptr, HashCost cost = HashCost::Interactive);
+
+std::vector<std::string> HostLines(const MachineState& state);
+
+// Rewrites the file with a backup.
+std::optional<IoError> WriteHostSettings(const MachineState& state,
+                                         const std::filesystem::path& path);
+
+}  // namespace tessil
