@@ -16,6 +16,7 @@
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
 #include "link/LinkSettings.h"
+#include "link/LinkState.h"
 
 namespace tessil {
 
@@ -31,7 +32,9 @@ struct MachineState {
 
   // --- controller link -----------------------------------------------------
   LinkSettings Link;          // transport, speed, unit addresses, checksums, blocks
-  bool LinkOnline = false;    // the link was opened at start-up
+  // The line protocol's state: LinkOnline (the link was opened at start-up),
+  // LastAnswer, LinkFailed, InterruptPending, PumpMessages, OutputByte, blocks.
+  LinkState Line;
   int32_t MaxLinkLoad = 1200; // maximum load of the link statistics, commands/s
   std::string UnitVer;        // version text of the main unit, as the dialog shows it
   std::string UnitID;         // identification text of the main unit ("?" answer)

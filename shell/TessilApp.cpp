@@ -126,7 +126,7 @@ bool TessilApp::FormClose() {
   if (choice == EndChoice::Cancel) return false;
 
   // 5. The trace of this run goes to its file.
-  state_.LinkOnline = false;
+  state_.Line.LinkOnline = false;
   log_.Dump(kDumpLast);
 
   // 6. A failed save leaves the previous file and its backup as they were.
