@@ -49,13 +49,16 @@ tcflag_t SizeFlags(int dataBits) {
   }
 }
 
-// Waits until the descriptor is readable or `waitMs` has passed. False when
-// the other end has gone (the wait then returns at once every time).
-bool WaitReadable(int fd, int64_t waitMs) {
+enum class Wait { Readable, TimedOut, Gone };
+
+// Waits until the descriptor is readable or `waitMs` has passed. Gone when the
+// other end has gone (the wait then returns at once every time).
+Wait WaitReadable(int fd, int64_t waitMs) {
   pollfd p{fd, POLLIN, 0};
   int ms = static_cast<int>(std::clamp<int64_t>(waitMs, 0, 1000));
-  if (poll(&p, 1, ms) <= 0) return true;
-  return (p.revents & POLLIN) != 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+  if (poll(&p, 1, ms) <= 0) return Wait::TimedOut;
+  if ((p.revents & POLLIN) != 0) return Wait::Readable;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? Wait::Gone : Wait::TimedOut;
 }
 
 }  // namespace
@@ -116,9 +119,27 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIC, &lines);
 
+  // Reads wait in the kernel for the first byte, up to VTIME, on a second,
+  // blocking descriptor: one call per answer instead of a wait and a read.
+  // Writes stay on the first, which never blocks.
+  int readFd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (readFd < 0) {
+    close(fd);
+    return false;
+  }
+  ioctl(fd, TIOCEXCL);
+
   // 4.
   fd_ = fd;
+  readFd_ = readFd;
+  settings_ = tio;
   return true;
+}
+
+void SerialTransport::SetWaitDeciseconds(int deciseconds) {
+  if (settings_.c_cc[VTIME] == deciseconds) return;
+  settings_.c_cc[VTIME] = static_cast<cc_t>(deciseconds);
+  tcsetattr(readFd_, TCSANOW, &settings_);
 }
 
 void SerialTransport::RaiseDtr() {
@@ -132,8 +153,9 @@ void SerialTransport::Close() {
   // The exclusive use ends with this program's use, not with the last user of
   // the device (a pseudo-terminal may be held open by its other side).
   ioctl(fd_, TIOCNXCL);
+  close(readFd_);
   close(fd_);
-  fd_ = -1;
+  fd_ = readFd_ = -1;
   fetchedPos_ = fetchedEnd_ = 0;
 }
 
@@ -141,9 +163,7 @@ bool SerialTransport::WriteLine(std::string_view line) {
   if (fd_ < 0) return false;
   // Input that arrived unasked is thrown away first.
   fetchedPos_ = fetchedEnd_ = 0;
-  char discard[256];
-  while (read(fd_, discard, sizeof discard) < 0 && errno == EINTR) {
-  }
+  tcflush(fd_, TCIFLUSH);
   size_t done = 0;
   const int64_t deadline = clock_.NowMs() + 1000;
   while (done < line.size()) {
@@ -186,25 +206,32 @@ bool SerialTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& tex
     clock_.SleepMs(timeoutMs);
     return false;
   }
-  // The loop keeps the time-out itself; instead of spinning it sleeps in
-  // poll() until a byte arrives or the deadline passes.
+  // The loop keeps the time-out itself. Instead of spinning it sleeps in the
+  // kernel until a byte arrives: in the read itself for whole tenths of a
+  // second (VTIME), in poll() for the last part.
   for (;;) {
     if (TakeBuffered(maxLength, text)) return true;
-    int64_t now = clock_.NowMs();
+    const int64_t now = clock_.NowMs();
     if (now > deadline) return false;
-    ssize_t n = read(fd_, fetched_.data(), fetched_.size());
+    const int64_t waitMs = deadline - now + 1;
+    if (waitMs < 100) {
+      Wait wait = WaitReadable(readFd_, waitMs);
+      if (wait == Wait::TimedOut) continue;
+      if (wait == Wait::Gone) {
+        clock_.SleepMs(1);  // a device that went away reports so at once, every time
+        continue;
+      }
+    } else {
+      SetWaitDeciseconds(static_cast<int>(std::min<int64_t>(waitMs / 100, 255)));
+    }
+    ssize_t n = read(readFd_, fetched_.data(), fetched_.size());
     if (n > 0) {
       fetchedPos_ = 0;
       fetchedEnd_ = static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      // A device that went away answers every read at once with an error.
+    } else if ((n == 0 && clock_.NowMs() - now < 50) || (n < 0 && errno != EINTR)) {
+      // Nothing at once where the read should have waited: the other end has gone.
       clock_.SleepMs(1);
-      continue;
     }
-    if (!WaitReadable(fd_, deadline - now + 1)) clock_.SleepMs(1);
   }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The serial transport: a port of this computer ("COM1".."COM8" mapped to a
-// device by LinkSettings::ComDevice), raw 8-bit, no flow control, reads that
-// never block so that the read loop keeps the millisecond time-out itself.
+// device by LinkSettings::ComDevice), raw 8-bit, no flow control. The read
+// loop keeps the millisecond time-out itself; while nothing comes it sleeps in
+// the kernel (a read waiting up to VTIME, or poll()) instead of spinning, so
+// that a simulator or other program on the same computer keeps its processor.
 //
 // Received characters go through a ring of 256 characters that lives as long
 // as the transport object: a line that has not ended when a read times out
 // stays in the ring and becomes the beginning of the next line read. What
 // arrives unasked between exchanges is thrown away by the next write.
+
+#include <termios.h>
 
 #include <array>
 #include <cstdint>
@@ -43,8 +47,12 @@ class SerialTransport final : public LinkTransport {
   // end; true when one was found.
   bool TakeBuffered(size_t maxLength, std::string& text);
 
+  void SetWaitDeciseconds(int deciseconds);
+
   Clock& clock_;
-  int fd_ = -1;
+  int fd_ = -1;      // for writing and the line's settings; never blocks
+  int readFd_ = -1;  // the same device, blocking, for reads that wait up to VTIME
+  termios settings_{};
   // The receive ring; both indices wrap from 255 to 0. It holds at most 255
   // characters of one line: further characters are dropped until the line ends.
   std::array<char, 256> ring_{};

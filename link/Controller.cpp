@@ -275,16 +275,14 @@ std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
     return std::nullopt;
   }
   std::string_view echo = std::string_view(answer).substr(3, equals - 3);
-  std::optional<int> status =
-      equals + 1 < answer.size() ? HexDigit(answer[equals + 1]) : std::nullopt;
+  const int status = equals + 1 < answer.size() ? HexDigit(answer[equals + 1]).value_or(-1) : -1;
+  // An answer that also reports an interrupt (8, 9) counts as well.
+  const int code = status < 0 ? -1 : status & ~kStatusInterruptBit;
   ipLastKnown_ = true;
   ipLast_.assign(echo);
-  ipLastDone_ = status && (*status & ~kStatusInterruptBit) == LinkCode::Done;
-  if (echo != expected || !status) return std::nullopt;
-  // An answer that also reports an interrupt (8, 9) confirms as well.
-  int code = *status & ~kStatusInterruptBit;
-  if (code != LinkCode::Done && code != LinkCode::Busy) return std::nullopt;
-  state_.InterruptPending = (*status & kStatusInterruptBit) != 0;
+  ipLastDone_ = code == LinkCode::Done;
+  if (echo != expected || (code != LinkCode::Done && code != LinkCode::Busy)) return std::nullopt;
+  state_.InterruptPending = (status & kStatusInterruptBit) != 0;
   state_.LastAnswer.erase(0, equals + 1);
   Trace("; ===Opraveno=== ");
   ++state_.Counters.Repaired;

@@ -32,6 +32,13 @@ bool LanTransport::Open(const std::string& host, int port) {
   for (int step = 0; step < kOpenSteps; ++step) {
     if (pump_ != nullptr) pump_->ProcessMessages();
     if (TryConnect(host, port)) {
+      // Connected: from now on reads block in the kernel up to their time-out
+      // (one call per answer instead of a wait and a read), writes up to a second.
+      int flags = fcntl(fd_, F_GETFL);
+      fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+      timeval second{1, 0};
+      setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
+      receiveTimeoutMs_ = -1;
       active_ = true;
       return true;
     }
@@ -96,24 +103,36 @@ bool LanTransport::WriteLine(std::string_view line) {
   while (recv(fd_, discard, sizeof discard, MSG_DONTWAIT) > 0) {
   }
   size_t done = 0;
-  const int64_t deadline = clock_.NowMs() + 1000;
   while (done < line.size()) {
-    ssize_t n = send(fd_, line.data() + done, line.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = send(fd_, line.data() + done, line.size() - done, MSG_NOSIGNAL);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      Close();  // the peer has gone
-      return false;
-    }
-    int64_t left = deadline - clock_.NowMs();
-    if (left <= 0) return false;
-    pollfd p{fd_, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;  // a second passed
+    Close();  // the peer has gone
+    return false;
   }
   return true;
+}
+
+bool LanTransport::WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t& got) {
+  // The receive time-out is set only when it changes: most answers are
+  // awaited with the same one.
+  waitMs = std::max(waitMs, 1);
+  if (waitMs != receiveTimeoutMs_) {
+    timeval t{waitMs / 1000, (waitMs % 1000) * 1000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    receiveTimeoutMs_ = waitMs;
+  }
+  got = recv(fd_, buffer, size, 0);
+  if (got > 0) return true;
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+    got = 0;
+    return true;  // nothing in time
+  }
+  return false;  // closed by the peer, or broken
 }
 
 bool LanTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) {
@@ -135,17 +154,12 @@ bool LanTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) 
     int64_t waited = clock_.NowMs() - start;
     bool gone = false;
     if (waited <= timeoutMs) {
-      ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0) {
-        if (received_.size() + static_cast<size_t>(n) <= kReceiveCap) received_.append(buffer, n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      ssize_t got = 0;
+      gone = !WaitAndReceive(static_cast<int>(timeoutMs - waited + 1), buffer, sizeof buffer, got);
       if (!gone) {
-        // Sleep in poll() until data comes or the time-out passes.
-        pollfd p{fd_, POLLIN, 0};
-        poll(&p, 1, static_cast<int>(timeoutMs - waited + 1));
+        if (got > 0 && received_.size() + static_cast<size_t>(got) <= kReceiveCap) {
+          received_.append(buffer, static_cast<size_t>(got));
+        }
         continue;
       }
     }

@@ -9,6 +9,8 @@
 // the next read, and what arrived unasked is thrown away by the next write,
 // so that a late answer is never taken for the answer of the next command.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -38,11 +40,14 @@ class LanTransport final : public LinkTransport {
   // One step of the open wait: starts or checks a connection attempt.
   bool TryConnect(const std::string& host, int port);
   void DropSocket();
+  // Waits up to `waitMs` for bytes; false when the connection has ended.
+  bool WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t& got);
 
   Clock& clock_;
   Pump* pump_;
   int fd_ = -1;
   bool active_ = false;
+  int receiveTimeoutMs_ = -1;  // as last set on the socket
   std::string received_;  // bytes received and not yet returned
 };
 
