@@ -369,10 +369,10 @@ int ControllerLink::SendCommand(std::string_view command) {
     state_.BlockPending = false;
     return SendBlock(std::nullopt);
   }
-  // An empty command closes and sends an open block; with nothing kept it has
-  // nothing to send.
+  // An empty command closes and sends an open block (also one left open when
+  // blocks were switched off); with nothing kept it has nothing to send.
   if (command.empty()) {
-    if (!state_.BlockEnabled || state_.BlockCount == 0) return LinkCode::Done;
+    if (state_.BlockCount == 0) return LinkCode::Done;
     AppendBlockEntry(Address(settings_.AddrInterpolator, "*E" + std::to_string(state_.BlockCount - 1)));
     return SendBlock(std::nullopt);
   }
@@ -450,6 +450,7 @@ int ControllerLink::TransmitBlock() {
 }
 
 int ControllerLink::SendBlock(std::optional<std::string> pending) {
+  if (state_.BlockCount == 0) return pending ? SendWithRecovery(*pending) : LinkCode::Done;
   for (;;) {
     const std::string endEntry = state_.BlockTable[state_.BlockCount - 1];
     int code = LinkCode::NoAnswer;
@@ -475,7 +476,11 @@ int ControllerLink::SendBlock(std::optional<std::string> pending) {
         DropBlock();
         return code;
       }
-      // A block confirmed by recall continues as if its answer had come directly.
+      // A block confirmed by recall goes on exactly as after the same answer
+      // come directly: status 0 means the unit took it, so the table empties
+      // and the command that closed it follows; status 1 means it did not, so
+      // it is kept (interrupt) or sent again. Anything else would either drop
+      // that command or send the block twice.
       status = *confirmed;
     }
 

@@ -258,6 +258,7 @@ TEST_F(ControllerWireTest, EmptyCommandSendsAnOpenBlockAndNothingElse) {
   link_->SendCommand("0C10");
   link_->SendCommand("0C20");
   peer_->Silence().Silence().Silence().Reply("0");
+  state_.BlockEnabled = false;  // a block left open when blocks go off is not lost
   EXPECT_EQ(link_->SendCommand(""), LinkCode::Done);
   EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0C20", "!0*E2"}));
   EXPECT_EQ(link_->SendCommand(""), LinkCode::Done);  // nothing kept: nothing sent
