@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
     double ratio = Median(ratios);
     bool pass = ratio >= kFloor;
     good = good && pass;
-    std::printf("%-4s raw %8.0f exchanges/s  SendCommand %8.0f moves/s  ratio %.3f (floor %.2f) %s\n",
+    std::printf("%-4s raw %8.0f exchanges/s  SendCommand %8.0f moves/s  ratio %.3f "
+                "(floor %.2f) %s\n",
                 way.name, Median(raws), Median(links), ratio, kFloor, pass ? "ok" : "BELOW FLOOR");
   }
 

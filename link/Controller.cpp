@@ -348,9 +348,17 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
 // --- blocks ------------------------------------------------------------------
 
 void ControllerLink::AppendBlockEntry(std::string_view entry) {
-  if (state_.BlockTable.size() <= state_.BlockCount) state_.BlockTable.resize(state_.BlockCount + 1);
+  if (state_.BlockTable.size() <= state_.BlockCount) {
+    state_.BlockTable.resize(state_.BlockCount + 1);
+  }
   state_.BlockTable[state_.BlockCount].assign(entry);
   ++state_.BlockCount;
+}
+
+void ControllerLink::CloseBlock() {
+  // The number of commands between "*S" and "*E".
+  AppendBlockEntry(
+      Address(settings_.AddrInterpolator, "*E" + std::to_string(state_.BlockCount - 1)));
 }
 
 void ControllerLink::DropBlock() {
@@ -373,7 +381,7 @@ int ControllerLink::SendCommand(std::string_view command) {
   // blocks were switched off); with nothing kept it has nothing to send.
   if (command.empty()) {
     if (state_.BlockCount == 0) return LinkCode::Done;
-    AppendBlockEntry(Address(settings_.AddrInterpolator, "*E" + std::to_string(state_.BlockCount - 1)));
+    CloseBlock();
     return SendBlock(std::nullopt);
   }
 
@@ -412,7 +420,7 @@ int ControllerLink::SendCommand(std::string_view command) {
   } else {
     pending.emplace(command);
   }
-  AppendBlockEntry(Address(settings_.AddrInterpolator, "*E" + std::to_string(state_.BlockCount - 1)));
+  CloseBlock();
   return SendBlock(std::move(pending));
 }
 

@@ -116,6 +116,7 @@ class ControllerLink {
   int SendBlock(std::optional<std::string> pending);
   int TransmitBlock();
   void AppendBlockEntry(std::string_view entry);
+  void CloseBlock();
   void DropBlock();
 
   bool NeedsSeparator(std::string_view command) const;

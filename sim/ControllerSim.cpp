@@ -97,7 +97,8 @@ void ControllerSim::HandleLine(std::string_view line, double nowMs, std::string&
   SimAnswer answer;
   if (modeLine) {
     unit->SetChecksum(text[1] == '+');
-    trace_.Add(std::string("do ") + line[0] + (unit->ChecksumOn() ? " checksums on" : " checksums off"));
+    trace_.Add(std::string("do ") + line[0] +
+               (unit->ChecksumOn() ? " checksums on" : " checksums off"));
   } else if (!sumGood) {
     trace_.Add("-- checksum wrong, not done");
     answer.status = LinkCode::Incomplete;

@@ -12,7 +12,9 @@ using Point = std::array<double, 4>;
 
 Point PointAt(const Axes& a, const Axes& b, double f) {
   Point p;
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<double>(a[i]) + static_cast<double>(b[i] - a[i]) * f;
+  for (int i = 0; i < 4; ++i) {
+    p[i] = static_cast<double>(a[i]) + static_cast<double>(b[i] - a[i]) * f;
+  }
   return p;
 }
 

@@ -17,6 +17,16 @@
 
 namespace tessil::sim {
 
+namespace {
+
+// Removes a link left by an earlier run; never a file of another kind.
+void RemoveLink(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
 SimServer::SimServer(ControllerSim& sim, ServerOptions options)
     : sim_(sim), control_(sim), options_(std::move(options)),
       start_(std::chrono::steady_clock::now()) {}
@@ -27,10 +37,7 @@ SimServer::~SimServer() {
   }
   if (ptyMaster_ >= 0) close(ptyMaster_);
   if (ptySlave_ >= 0) close(ptySlave_);
-  if (!options_.PtyLink.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(options_.PtyLink, ec)) std::filesystem::remove(options_.PtyLink, ec);
-  }
+  if (!options_.PtyLink.empty()) RemoveLink(options_.PtyLink);
 }
 
 double SimServer::SimNow() const {
@@ -99,7 +106,7 @@ bool SimServer::Start(std::string& error) {
     endpoints_.push_back({ptyMaster_, Kind::Pty, {}, {}});
     if (!options_.PtyLink.empty()) {
       std::error_code ec;
-      if (std::filesystem::is_symlink(options_.PtyLink, ec)) std::filesystem::remove(options_.PtyLink, ec);
+      RemoveLink(options_.PtyLink);
       std::filesystem::create_symlink(ptyPath_, options_.PtyLink, ec);
       if (ec) {
         error = options_.PtyLink + ": " + ec.message();

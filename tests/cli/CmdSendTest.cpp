@@ -52,7 +52,8 @@ void WriteCfg(const TempDir& home, const std::string& name, const std::string& c
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(text.empty());
   text = std::regex_replace(text, std::regex("ComPort=[A-Z0-9]+"), "ComPort=" + comPort);
-  text = std::regex_replace(text, std::regex("LanPort=[0-9]+"), "LanPort=" + std::to_string(lanPort));
+  text = std::regex_replace(text, std::regex("LanPort=[0-9]+"),
+                            "LanPort=" + std::to_string(lanPort));
   text = std::regex_replace(text, std::regex("CheckSum=[A-Z]+"),
                             checksums ? "CheckSum=TRUE" : "CheckSum=FALSE");
   home.WriteBytes(name, text);
@@ -62,7 +63,8 @@ class CmdSendTest : public ::testing::Test {
  protected:
   CmdSendTest()
       : sim_({"--pty-link", (home_ / "ttySim").string(), "--time-factor", "50"}) {
-    home_.WriteBytes("Host.cfg", "HOST\r\n  COM2=" + (home_ / "ttySim").string() + "\r\nENDHOST\r\n");
+    std::string pty = (home_ / "ttySim").string();
+    home_.WriteBytes("Host.cfg", "HOST\r\n  COM2=" + pty + "\r\nENDHOST\r\n");
     WriteCfg(home_, "Default.cfg", "LAN", sim_.TcpPort(), false);
     WriteCfg(home_, "Serial.cfg", "COM2", 0, true);
   }

@@ -21,7 +21,9 @@ using testing::TempDir;
 struct Rig {
   Rig() : paths(dir.Path()), log(paths, clock, &op) {}
   ControllerLink& Link() {
-    if (!link) link = std::make_unique<ControllerLink>(settings, state, log, paths, clock, &op, nullptr);
+    if (!link) {
+      link = std::make_unique<ControllerLink>(settings, state, log, paths, clock, &op, nullptr);
+    }
     return *link;
   }
   TempDir dir;

@@ -42,7 +42,9 @@ class PtyPeer {
   }
   ~PtyPeer() { close(master_); }
   const std::string& Path() const { return path_; }
-  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // What the transport wrote, waiting up to a second for it.
   std::string Received(size_t count) {
     std::string text;
