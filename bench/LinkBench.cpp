@@ -7,7 +7,7 @@
 // the LAN and serial transports must reach 90% of it. Then moves per second
 // with blocks of growing length, which must rise with the length.
 //
-//   link_bench [EXCHANGES]     (per run; default 5000)
+//   link_bench [EXCHANGES]     (per run; default 3000)
 //
 // Exit status 1 when a ratio misses its floor.
 
@@ -167,7 +167,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int exchanges = argc > 1 ? std::atoi(argv[1]) : 5000;
+  const int exchanges = argc > 1 ? std::atoi(argv[1]) : 3000;
   const double kFloor = 0.90;
   Sim sim;
   if (!sim.Start()) {
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
 
   // Raw and SendCommand runs take turns, so that what else the computer does
   // touches both alike; the ratio is the median of the rounds.
-  const int kRounds = 7;
+  const int kRounds = 11;
   bool good = true;
   struct Way {
     const char* name;
@@ -226,18 +226,21 @@ int main(int argc, char** argv) {
   // Blocks: moves per second rise with the block length.
   LinkRig rig(lan);
   if (!rig.link.ConnectController()) return 1;
-  auto rate = [&](int limit) {
-    std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) runs.push_back(LinkRate(rig, exchanges, limit));
-    return Median(runs);
-  };
-  const double single = rate(0);
+  // Every length once per round, so that a change in load falls on all alike.
+  const std::vector<int> limits = {0, 2, 4, 8, 16, 32, 64};
+  std::vector<std::vector<double>> runs(limits.size());
+  for (int round = 0; round < 5; ++round) {
+    for (size_t i = 0; i < limits.size(); ++i) {
+      runs[i].push_back(LinkRate(rig, exchanges, limits[i]));
+    }
+  }
+  const double single = Median(runs[0]);
   std::printf("TCP  no blocks           %8.0f moves/s\n", single);
   std::vector<double> byLimit;
-  for (int limit : {2, 4, 8, 16, 32, 64}) {
-    byLimit.push_back(rate(limit));
-    std::printf("TCP  block limit %2d      %8.0f moves/s  %.2f x single\n", limit, byLimit.back(),
-                single > 0 ? byLimit.back() / single : 0);
+  for (size_t i = 1; i < limits.size(); ++i) {
+    byLimit.push_back(Median(runs[i]));
+    std::printf("TCP  block limit %2d      %8.0f moves/s  %.2f x single\n", limits[i],
+                byLimit.back(), single > 0 ? byLimit.back() / single : 0);
   }
   bool rising = byLimit[0] < byLimit[2] && byLimit[2] < byLimit[5];
   std::printf("moves per second rise with the block length (2 < 8 < 64): %s\n",

@@ -163,7 +163,9 @@ bool SerialTransport::WriteLine(std::string_view line) {
   if (fd_ < 0) return false;
   // Input that arrived unasked is thrown away first.
   fetchedPos_ = fetchedEnd_ = 0;
-  tcflush(fd_, TCIFLUSH);
+  char discard[256];
+  while (read(fd_, discard, sizeof discard) < 0 && errno == EINTR) {
+  }
   size_t done = 0;
   const int64_t deadline = clock_.NowMs() + 1000;
   while (done < line.size()) {
