@@ -20,6 +20,7 @@
 #include "link/LinkSettings.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcProgram.h"
+#include "link/LinkState.h"
 
 namespace tessil {
 
@@ -35,7 +36,9 @@ struct MachineState {
 
   // --- controller link -----------------------------------------------------
   LinkSettings Link;          // transport, speed, unit addresses, checksums, blocks
-  bool LinkOnline = false;    // the link was opened at start-up
+  // The line protocol's state: LinkOnline (the link was opened at start-up),
+  // LastAnswer, LinkFailed, InterruptPending, PumpMessages, OutputByte, blocks.
+  LinkState Line;
   int32_t MaxLinkLoad = 1200; // maximum load of the link statistics, commands/s
   std::string UnitVer;        // version text of the main unit, as the dialog shows it
   std::string UnitID;         // identification text of the main unit ("?" answer)

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/Strings.h"
+#include "base/TextFile.h"
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
@@ -29,8 +30,14 @@ std::string CurrentDir() {
 }  // namespace
 
 TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock,
-                     Operator& op, Pump& pump)
-    : state_(state), log_(log), paths_(paths), clock_(clock), op_(op), pump_(pump) {}
+                     Operator& op, Pump& pump, TransportFactory transports)
+    : state_(state),
+      log_(log),
+      paths_(paths),
+      clock_(clock),
+      op_(op),
+      pump_(pump),
+      link_(state.Link, state.Line, log, paths, clock, &op, &pump, std::move(transports)) {}
 
 bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
   // 2. The event log opens a new day block on "Tessil Start".
@@ -60,6 +67,7 @@ void TessilApp::FormCreate() {
   state_.RefBodGlob = {0, 0, 0, 0};
   state_.RefBodGlob.Z = -5;
   state_.SettingsLocked = true;
+  state_.Line.ShowLinkErrors = true;
 }
 
 void TessilApp::FormShow() {
@@ -88,11 +96,50 @@ void TessilApp::FormShow() {
   FileToParam(state_, paths_.InExeDir(state_.CfgFileName), options);
   log_.Event("MachineCfg:" + state_.CfgFileName);
 
+  // 6. The controller link; the program goes on without it when it fails.
+  state_.Line.LinkOnline = true;
+  state_.Line.LinkOnline = link_.ConnectController();
+
   // 9. The OpenGL choice is taken once, at start-up.
   state_.GLActive = state_.Setup.UseGL;
 
+  // 11.
+  if (!state_.Line.LinkOnline) ShowLinkFailure();
+
+  // 15. The cover lock output (bit 4) cleared: the lock open.
+  state_.Line.OutputByte &= static_cast<uint8_t>(~0x10);
+  if (state_.Line.LinkOnline) {
+    link_.SendCommand(std::string(1, state_.Link.AddrInterpolator) + "O0," +
+                      ByteToHex(state_.Line.OutputByte));
+  }
+
   // 16.
   state_.StartupDone = true;
+}
+
+void TessilApp::ShowLinkFailure() {
+  static constexpr const char* kCauses[] = {
+      "    Možné příčiny:",
+      "Vypnutý stroj",
+      "Vytržený kabel",
+      "Stroj je připojen k jinému portu",
+      "Chybějící nebo poškozený port",
+      "Port používá jiný spuštěný software",
+      "Špatně zvolený typ stroje",
+      "Špatně nastavená rychlost komunikace",
+      "Špatně nastavená adresa IP jednotky",
+      "Chybějící konfiguracni soubor",
+  };
+  Prompt box;
+  box.kind = PromptKind::Error;
+  box.caption = "Chyba komunikace";
+  for (const char* line : kCauses) {
+    if (!box.text.empty()) box.text += "\r\n";
+    box.text += line;
+  }
+  box.buttons = {kButtonOk};
+  log_.Event("Error:COM init");
+  op_.Ask(box);
 }
 
 std::string TessilApp::StartupQuestion() const {
@@ -140,9 +187,17 @@ bool TessilApp::FormClose() {
   EndChoice choice = static_cast<EndChoice>(op_.Ask(end));
   if (choice == EndChoice::Cancel) return false;
 
-  // 5. The trace of this run goes to its file.
-  state_.LinkOnline = false;
+  // 4. Whatever the controller still sends.
+  if (link_.IsOpen()) {
+    std::string rest;
+    link_.ReadUnsolicited(kComBuffWaitMs, rest);
+    if (!rest.empty()) log_.Event("ComBuff" + Cp1250ToUtf8(rest));
+  }
+
+  // 5. The trace of this run goes to its file; the link closes.
+  state_.Line.LinkOnline = false;
   log_.Dump(kDumpLast);
+  link_.DisconnectController();
 
   // 6. A failed save leaves the previous file and its backup as they were.
   if (state_.Setup.AutoSaveCfgProgEnd) {

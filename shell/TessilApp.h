@@ -11,6 +11,7 @@
 #include "base/Operator.h"
 #include "base/Paths.h"
 #include "base/Pump.h"
+#include "link/Controller.h"
 #include "link/UniLog.h"
 #include "shell/MachineState.h"
 
@@ -19,14 +20,17 @@ namespace tessil {
 inline constexpr const char* kAppTitle = "Tessil";
 inline constexpr const char* kMainCaption = "Tessil 1.173";
 inline constexpr int kStartupTickMs = 500;  // the first TimerWarning tick after the first showing
+inline constexpr int kComBuffWaitMs = 1000;  // the wait for what the controller still sends at the end
 
 // Buttons of the end dialog TEndDialog, left to right.
 enum class EndChoice { Save = 0, DontSave = 1, Cancel = 2 };
 
 class TessilApp {
  public:
+  // Without `transports` the controller is reached through this computer's
+  // serial ports, USB bridge or network; tests hand in their own.
   TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock, Operator& op,
-            Pump& pump);
+            Pump& pump, TransportFactory transports = {});
 
   // Program entry: logs the start, parses the arguments (without the program
   // name) and refuses to go on without the machine parameter file. False means
@@ -49,14 +53,20 @@ class TessilApp {
 
   MachineState& State() { return state_; }
   TLog& Log() { return log_; }
+  // The controller link, over the link settings and state of MachineState.
+  ControllerLink& Link() { return link_; }
 
  private:
+  // The "Chyba komunikace" box with the possible causes of a failed connection.
+  void ShowLinkFailure();
+
   MachineState& state_;
   TLog& log_;
   const Paths& paths_;
   Clock& clock_;
   Operator& op_;
   Pump& pump_;
+  ControllerLink link_;
 };
 
 }  // namespace tessil

@@ -9,6 +9,8 @@
 
 #include "base/Clock.h"
 #include "shell/TessilApp.h"
+#include "sim/ControllerSim.h"
+#include "sim/LoopbackTransport.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
 
@@ -37,7 +39,11 @@ TEST(MainFormTest, FirstShowingRunsTheStartUpTickAndLogsTheMilestonesInOrder) {
   NoPump pump;
   MachineState state;
   TLog log(paths, clock, &op);
-  TessilApp app(state, log, paths, clock, op, pump);
+  // The controller: the simulated one, in the same process.
+  sim::ControllerSim controller{sim::SimConfig{}};
+  TessilApp app(state, log, paths, clock, op, pump, [&](LinkKind) {
+    return std::make_unique<sim::LoopbackTransport>(controller, clock);
+  });
   ASSERT_TRUE(app.ProgramEntry({}));
 
   op.Expect("Provést nalezení počátku", kButtonNo);

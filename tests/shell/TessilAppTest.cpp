@@ -8,6 +8,8 @@
 #include "config/CfgPassword.h"
 #include "config/MachineParamFile.h"
 #include "shell/PosFormat.h"
+#include "sim/ControllerSim.h"
+#include "sim/LoopbackTransport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
@@ -29,10 +31,19 @@ std::vector<std::string> Events(const TempDir& dir) {
   return events;
 }
 
+// The controller is the simulated one, in the same process.
 class TessilAppTest : public ::testing::Test {
  protected:
   TessilAppTest()
-      : paths_(dir_.Path()), log_(paths_, clock_, &op_), app_(state_, log_, paths_, clock_, op_, pump_) {
+      : paths_(dir_.Path()),
+        log_(paths_, clock_, &op_),
+        sim_(sim::SimConfig{}),
+        app_(state_, log_, paths_, clock_, op_, pump_, [this](LinkKind) {
+          auto loop = std::make_unique<sim::LoopbackTransport>(sim_, clock_);
+          loop->SetOpenFails(unplugged_);
+          loop_ = loop.get();
+          return loop;
+        }) {
     dir_.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
     dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
   }
@@ -44,6 +55,9 @@ class TessilAppTest : public ::testing::Test {
   NoPump pump_;
   MachineState state_;
   TLog log_;
+  sim::ControllerSim sim_;
+  bool unplugged_ = false;
+  sim::LoopbackTransport* loop_ = nullptr;
   TessilApp app_;
 };
 
@@ -81,7 +95,9 @@ TEST_F(TessilAppTest, FirstShowingReadsGcodeCfgAndReportsItMissing) {
 
   std::filesystem::remove(dir_ / "Gcode.cfg");
   MachineState fresh;
-  TessilApp again(fresh, log_, paths_, clock_, op_, pump_);
+  TessilApp again(fresh, log_, paths_, clock_, op_, pump_, [this](LinkKind) {
+    return std::make_unique<sim::LoopbackTransport>(sim_, clock_);
+  });
   op_.Expect("Gcode.cfg nenalezen, pouzity def. hodnoty");
   again.FormShow();
   std::vector<std::string> events = Events(dir_);
@@ -103,6 +119,53 @@ TEST_F(TessilAppTest, NcDataFileOfTheCommandLineIsLoadedAtTheStartupTick) {
   EXPECT_TRUE(state_.Params.InputKey);  // restored after the load
   std::vector<std::string> events = Events(dir_);
   EXPECT_NE(std::find(events.begin(), events.end(), "Data3D Load:Part.NC"), events.end());
+}
+
+TEST_F(TessilAppTest, FirstShowingGreetsTheControllerAndOpensTheCoverLock) {
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_TRUE(state_.Line.LinkOnline);
+  EXPECT_TRUE(state_.Line.ShowLinkErrors);
+  EXPECT_EQ(state_.Line.OutputByte, 0xEF);
+  EXPECT_EQ(sim_.Machine().OutputByte, 0xEF);
+  EXPECT_TRUE(op_.Seen().empty());
+}
+
+TEST_F(TessilAppTest, UnreachableControllerShowsTheCausesAndTheProgramGoesOn) {
+  unplugged_ = true;
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  op_.Expect("Chyba komunikace");
+  app_.FormShow();
+  ASSERT_EQ(op_.Seen().size(), 1u);
+  EXPECT_EQ(op_.Seen()[0].caption, "Chyba komunikace");
+  EXPECT_EQ(op_.Seen()[0].text,
+            "    Možné příčiny:\r\nVypnutý stroj\r\nVytržený kabel\r\n"
+            "Stroj je připojen k jinému portu\r\nChybějící nebo poškozený port\r\n"
+            "Port používá jiný spuštěný software\r\nŠpatně zvolený typ stroje\r\n"
+            "Špatně nastavená rychlost komunikace\r\nŠpatně nastavená adresa IP jednotky\r\n"
+            "Chybějící konfiguracni soubor");
+  EXPECT_FALSE(state_.Line.LinkOnline);
+  EXPECT_TRUE(state_.StartupDone);
+  EXPECT_EQ(sim_.Machine().OutputByte, 0xFF);  // nothing was sent
+  std::vector<std::string> events = Events(dir_);
+  auto failure = std::find(events.begin(), events.end(), "Error:COM init");
+  ASSERT_NE(failure, events.end());
+  EXPECT_EQ(failure[-1], "MachineCfg:Default.cfg");
+}
+
+TEST_F(TessilAppTest, ShutDownLogsWhatTheControllerStillSendsAndClosesTheLink) {
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  loop_->Inject("OFF\r");
+  op_.Expect("Uložit soubor ?", "NE");
+  EXPECT_TRUE(app_.FormClose());
+  std::vector<std::string> events = Events(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "ComBuffOFF"), events.end());
+  EXPECT_FALSE(state_.Line.LinkOnline);
+  EXPECT_FALSE(loop_->IsOpen());
 }
 
 TEST_F(TessilAppTest, StartupQuestionText) {

@@ -1,0 +1,128 @@
+// tessil-cli send [--cfg FILE] [--blocks] [--trace] CMD...: connects to the
+// controller as Tessil does at start-up, with the link settings of the
+// program folder's machine parameter file (or FILE), and sends each command
+// (address letter + command text, as SendCommand takes it). Each command
+// prints one line: the command, its result code and the answer, tab
+// separated, and "LinkFailed" when it failed for good; the first such command
+// ends the run with status 1. With --blocks motion commands are collected into
+// blocks, and whatever is kept at the end goes with an empty command.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Paths.h"
+#include "base/TextFile.h"
+#include "cli/CliCommand.h"
+#include "cli/ConsoleOperator.h"
+#include "config/HostSettings.h"
+#include "config/MachineParamFile.h"
+#include "link/Controller.h"
+#include "link/UniLog.h"
+#include "shell/MachineState.h"
+
+namespace tessil::cli {
+
+namespace {
+
+constexpr const char* kUsage = "usage: tessil-cli send [--cfg FILE] [--blocks] [--trace] CMD...\n";
+
+std::string Printable(const std::string& wire) {
+  bool high = false;
+  for (char c : wire) high = high || static_cast<unsigned char>(c) >= 0x80;
+  return high ? Cp1250ToUtf8(wire) : wire;
+}
+
+// The machine parameter file: FILE as given, else in the program folder.
+std::filesystem::path CfgPath(const Paths& paths, const std::string& name) {
+  std::error_code ec;
+  if (!name.empty() && std::filesystem::exists(name, ec)) return name;
+  return paths.InExeDir(name.empty() ? "Default.cfg" : name);
+}
+
+int RunSend(const std::vector<std::string>& args) {
+  std::string cfg;
+  bool blocks = false;
+  bool trace = false;
+  std::vector<std::string> commands;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && arg == "--cfg" && i + 1 < args.size()) {
+      cfg = args[++i];
+    } else if (options && arg == "--blocks") {
+      blocks = true;
+    } else if (options && arg == "--trace") {
+      trace = true;
+    } else if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.starts_with("--")) {
+      std::cerr << kUsage;
+      return 2;
+    } else {
+      commands.push_back(arg);
+    }
+  }
+  if (commands.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  Paths paths = Paths::FromEnvironment();
+  std::filesystem::path cfgPath = CfgPath(paths, cfg);
+  MachineState state;
+  ReadHostSettings(state, paths.InExeDir(kHostFileName));
+  InitParam(state);
+  ConsoleOperator op;
+  ParamReadOptions readOptions;
+  readOptions.op = &op;
+  if (!FileToParam(state, cfgPath, readOptions)) {
+    std::cerr << "tessil-cli send: cannot read " << cfgPath.string() << '\n';
+    return 1;
+  }
+
+  SystemClock clock;
+  TLog log(paths, clock, &op);
+  ControllerLink link(state.Link, state.Line, log, paths, clock, &op, nullptr);
+  state.Line.ShowLinkErrors = true;
+  if (!link.ConnectController()) {
+    std::cerr << "tessil-cli send: no answer from the controller (" << state.Link.ComPort << ")\n";
+    link.DisconnectController();
+    return 1;
+  }
+  state.Line.BlockEnabled = blocks;
+
+  auto send = [&](const std::string& command) {
+    int code = link.SendCommand(command);
+    std::cout << (command.empty() ? "\"\"" : Printable(command)) << '\t' << code << '\t'
+              << Printable(state.Line.LastAnswer);
+    if (state.Line.LinkFailed) std::cout << "\tLinkFailed";
+    std::cout << '\n';
+    return !state.Line.LinkFailed;
+  };
+  bool good = true;
+  for (const std::string& command : commands) {
+    good = send(command);
+    if (!good) break;
+  }
+  if (good && (state.Line.BlockCount > 0 || state.Line.BlockPending)) good = send("");
+  std::cout.flush();
+
+  if (trace) {
+    log.ForEachLine([](const std::string& line) { std::cerr << DumpLine(line) << '\n'; });
+  }
+  link.DisconnectController();
+  return good ? 0 : 1;
+}
+
+const CliRegistrar kSend({"send",
+                          "[--cfg FILE] [--blocks] [--trace] CMD...  send commands to the "
+                          "controller and print each code and answer",
+                          RunSend});
+
+}  // namespace
+
+}  // namespace tessil::cli

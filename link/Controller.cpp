@@ -1,0 +1,543 @@
+#include "link/Controller.h"
+
+#include <algorithm>
+
+#include "base/TextFile.h"
+
+namespace tessil {
+
+namespace {
+
+// Commands of the interpolation unit that only read: an ambiguous recall of
+// one of them can at worst return the answer of the same query just before.
+bool IsPlainQuery(std::string_view text) {
+  return text == "?" || text == ">" || text == "SR6" || text.starts_with("ER") ||
+         text.starts_with("EFR");
+}
+
+bool HasHighBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Wire text (Windows-1250 bytes) as the text layer takes it (UTF-8).
+std::string FromWire(std::string_view bytes) {
+  return HasHighBytes(bytes) ? Cp1250ToUtf8(bytes) : std::string(bytes);
+}
+
+int AnswerTimeoutMs(std::string_view command) {
+  char kind = command.size() > 1 ? command[1] : '\0';
+  if (kind == 'H') return LinkTiming::AnswerHMs;
+  if (kind == 'X') return LinkTiming::AnswerXMs;
+  return LinkTiming::AnswerMs;
+}
+
+}  // namespace
+
+ControllerLink::ControllerLink(const LinkSettings& settings, LinkState& state, TLog& log,
+                               const Paths& paths, Clock& clock, Operator* op, Pump* pump,
+                               TransportFactory transports)
+    : settings_(settings),
+      state_(state),
+      log_(log),
+      paths_(paths),
+      clock_(clock),
+      op_(op),
+      pump_(pump),
+      factory_(transports ? std::move(transports) : SystemTransports(clock, op, pump)) {}
+
+ControllerLink::~ControllerLink() {
+  for (auto& transport : transports_) {
+    if (transport && transport->IsOpen()) transport->Close();
+  }
+}
+
+// --- connection --------------------------------------------------------------
+
+LinkTransport* ControllerLink::TransportFor(LinkKind kind) {
+  size_t index = static_cast<size_t>(kind);
+  if (index == 0 || index >= transports_.size()) return nullptr;
+  // Made once and kept, so that the serial receive ring lives as long as the program.
+  if (!transports_[index]) transports_[index] = factory_(kind);
+  return transports_[index].get();
+}
+
+bool ControllerLink::ConnectController() {
+  // 1. Fresh statistics, every output off, no requests, no block.
+  bool counting = state_.Counters.Counting;
+  state_.Counters = LinkCounters{};
+  state_.Counters.Counting = counting;
+  state_.OutputByte = 0xFF;
+  state_.Requests = MoveRequests{};
+  DropBlock();
+  state_.BlockPending = false;
+  ipLastKnown_ = false;
+  state_.LinkOnline = false;
+
+  // 2. Only the transport of the configured kind is ever open.
+  if (active_ != nullptr && active_->IsOpen()) active_->Close();
+  active_ = TransportFor(settings_.Kind);
+  if (active_ == nullptr || !active_->Open(settings_)) return false;
+  const bool serial = settings_.Kind == LinkKind::Serial;
+  if (serial) {
+    active_->RaiseDtr();
+    SetChecksumMode(settings_.ChecksumEnabled);
+  }
+
+  // 3.
+  clock_.SleepMs(LinkTiming::ConnectSettleMs);
+  if (serial) active_->RaiseDtr();
+  SetChecksumMode(settings_.ChecksumEnabled);
+
+  // 4. The greeting decides.
+  state_.LinkOnline = true;
+  state_.LinkOnline = PingController();
+  return state_.LinkOnline;
+}
+
+void ControllerLink::DisconnectController() {
+  if (active_ != nullptr && active_->IsOpen()) active_->Close();
+  state_.LinkOnline = false;
+}
+
+bool ControllerLink::PingController() {
+  return SendCommand(Address(settings_.AddrInterpolator, "?")) == LinkCode::Done;
+}
+
+bool ControllerLink::IsOpen() const { return active_ != nullptr && active_->IsOpen(); }
+
+bool ControllerLink::ReadUnsolicited(int timeoutMs, std::string& text, size_t maxLength) {
+  text.clear();
+  if (!IsOpen()) return false;
+  return active_->ReadLine(timeoutMs, maxLength, text);
+}
+
+void ControllerLink::SetChecksumMode(bool on) {
+  const std::string mode = on ? "%+" : "%-";
+  const std::array<char, 2> units = {settings_.AddrInterpolator, settings_.AddrCounter};
+  // The plain form reaches a unit that checks no sums, the summed form one
+  // that does; the answers are not interpreted.
+  for (bool withSum : {false, true}) {
+    for (char unit : units) {
+      FramePacketInto(packet_, Address(unit, mode), withSum);
+      Write(packet_);
+      Read(LinkTiming::ChecksumModeMs, raw_);
+      traceLine_ = packet_;
+      traceLine_ += ' ';
+      traceLine_ += raw_;
+      Trace(traceLine_);
+    }
+  }
+  // The interpolation unit now remembers a "%" line.
+  ipLastKnown_ = false;
+}
+
+void ControllerLink::ReportLinkError(int code) {
+  if (!state_.ShowLinkErrors || op_ == nullptr) return;
+  ShowMessage(*op_, std::string("Chyba komunikace: ") + LinkErrorText(code), PromptKind::Error);
+}
+
+// --- one exchange ------------------------------------------------------------
+
+std::string ControllerLink::Address(char unit, std::string_view text) const {
+  std::string command(1, unit);
+  command += text;
+  return command;
+}
+
+bool ControllerLink::UsesChecksum(std::string_view command) const {
+  if (!settings_.ChecksumEnabled || command.empty()) return false;
+  return command[0] == settings_.AddrInterpolator || command[0] == settings_.AddrCounter;
+}
+
+void ControllerLink::Write(std::string& packet) {
+  if (state_.Counters.Counting) {
+    ++state_.Counters.Packets;
+    state_.Counters.Chars += packet.size() + 1;
+  }
+  if (active_ == nullptr) return;
+  packet += kLineEnd;
+  active_->WriteLine(packet);
+  packet.pop_back();
+}
+
+bool ControllerLink::Read(int timeoutMs, std::string& text) {
+  text.clear();
+  if (active_ == nullptr) return false;
+  return active_->ReadLine(timeoutMs, kMaxAnswer, text);
+}
+
+void ControllerLink::Drain() {
+  std::string discarded;
+  Read(LinkTiming::DrainMs, discarded);
+}
+
+void ControllerLink::Trace(std::string_view line) {
+  if (HasHighBytes(line)) {
+    log_.Add(Cp1250ToUtf8(line));
+  } else {
+    log_.Add(line);
+  }
+}
+
+int ControllerLink::Evaluate(bool complete, bool withChecksum, uint8_t& sum) {
+  state_.LastAnswer = raw_;
+  if (!complete || raw_.empty()) return LinkCode::NoAnswer;
+  std::optional<int> status = HexDigit(raw_[0]);
+  if (!status) return LinkCode::Nonsense;
+  if (withChecksum) {
+    std::string_view stripped;
+    bool good = CheckAnswerChecksum(raw_, &stripped, &sum);
+    if (!good) return LinkCode::ChecksumError;
+    state_.LastAnswer.resize(stripped.size());
+  }
+  state_.InterruptPending = (*status & kStatusInterruptBit) != 0;
+  return *status & ~kStatusInterruptBit;
+}
+
+void ControllerLink::NoteTaken(std::string_view command, int code) {
+  // An answer 0 or 1 shows the unit received this very command; anything else
+  // leaves open whether it was recorded.
+  if (code == LinkCode::Done || code == LinkCode::Busy) {
+    ipLastKnown_ = true;
+    ipLast_.assign(command);
+    ipLastDone_ = code == LinkCode::Done;
+  } else {
+    ipLastKnown_ = false;
+  }
+}
+
+int ControllerLink::ExchangeOnce(std::string_view command) {
+  // 1.
+  const bool withSum = UsesChecksum(command);
+  uint8_t sum = 0;
+  FramePacketInto(packet_, command, withSum, &sum);
+  Write(packet_);
+
+  // 2., 3.
+  const int timeoutMs = AnswerTimeoutMs(command);
+  if (command.size() > 1 && command[1] == 'P') clock_.SleepMs(LinkTiming::BeforePMs);
+  bool complete = Read(timeoutMs, raw_);
+
+  // 4.
+  traceLine_ = packet_;
+  traceLine_ += ' ';
+  traceLine_ += raw_;
+  Trace(traceLine_);
+
+  // 5.
+  int code = Evaluate(complete, withSum, sum);
+  const bool toInterpolator = !command.empty() && command[0] == settings_.AddrInterpolator;
+  if (toInterpolator && command.substr(1) != ">") NoteTaken(command, code);
+
+  // 6.
+  if (code == LinkCode::Done || code == LinkCode::Busy) return code;
+  Trace("; ===Error=== ");
+  ++state_.Counters.Errors;
+  WriteErrorRecord(command, raw_, code, sum, nullptr);
+  clock_.SleepMs(LinkTiming::AroundDrainMs);
+  Drain();
+  clock_.SleepMs(LinkTiming::AroundDrainMs);
+  return code;
+}
+
+// --- repetition and recall ---------------------------------------------------
+
+bool ControllerLink::NeedsSeparator(std::string_view command) const {
+  if (command.empty() || command[0] != settings_.AddrInterpolator) return false;
+  if (IsPlainQuery(command.substr(1))) return false;
+  if (!ipLastKnown_) return true;
+  return ipLastDone_ && ipLast_ == command;
+}
+
+bool ControllerLink::SendSeparator(int& code) {
+  // The query is harmless, so it is simply repeated until it is answered.
+  const std::string query = Address(settings_.AddrInterpolator, "?");
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    code = ExchangeOnce(query);
+    if (code == LinkCode::Done) return true;
+    clock_.SleepMs(LinkTiming::AfterFailedMs);
+  }
+  return false;
+}
+
+std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
+  // From the fourth character on: the command as the unit received it, "=",
+  // and the answer it gave.
+  const std::string& answer = state_.LastAnswer;
+  size_t equals = answer.find('=');
+  if (answer.size() < 3 || equals == std::string::npos || equals < 3) {
+    if (answer.size() >= 3 && equals == std::string::npos) {
+      ipLastKnown_ = true;  // the unit has received nothing yet
+      ipLast_.clear();
+      ipLastDone_ = false;
+    }
+    return std::nullopt;
+  }
+  std::string_view echo = std::string_view(answer).substr(3, equals - 3);
+  const int status = equals + 1 < answer.size() ? HexDigit(answer[equals + 1]).value_or(-1) : -1;
+  // An answer that also reports an interrupt (8, 9) counts as well.
+  const int code = status < 0 ? -1 : status & ~kStatusInterruptBit;
+  ipLastKnown_ = true;
+  ipLast_.assign(echo);
+  ipLastDone_ = code == LinkCode::Done;
+  if (echo != expected || (code != LinkCode::Done && code != LinkCode::Busy)) return std::nullopt;
+  state_.InterruptPending = (status & kStatusInterruptBit) != 0;
+  state_.LastAnswer.erase(0, equals + 1);
+  Trace("; ===Opraveno=== ");
+  ++state_.Counters.Repaired;
+  return code;
+}
+
+std::optional<int> ControllerLink::RecallUntilConfirmed(std::string_view expected, int& attempt,
+                                                        int& code) {
+  const std::string recall = Address(settings_.AddrInterpolator, ">");
+  do {
+    ++attempt;
+    clock_.SleepMs(LinkTiming::BeforeRecallMs);
+    code = ExchangeOnce(recall);
+    if (code == LinkCode::Done) {
+      std::optional<int> confirmed = ConfirmByRecall(expected);
+      if (confirmed) return confirmed;
+    }
+  } while (attempt <= 3);
+  return std::nullopt;
+}
+
+int ControllerLink::SendWithRecovery(std::string_view command) {
+  // 1.
+  state_.LastAnswer.clear();
+  state_.LinkFailed = false;
+  if (state_.PumpMessages && pump_ != nullptr) pump_->ProcessMessages();
+  if (!state_.LinkOnline) return LinkCode::NoAnswer;
+
+  int code = LinkCode::NoAnswer;
+  if (NeedsSeparator(command) && !SendSeparator(code)) {
+    state_.LinkFailed = true;
+    ReportLinkError(code);
+    return code;
+  }
+
+  // 2.-4. Repeat at once what is safe to repeat: anything to a unit without
+  // recall, and to the interpolation unit what it reported as not understood.
+  const bool toInterpolator = command[0] == settings_.AddrInterpolator;
+  int attempt = 0;
+  code = ExchangeOnce(command);
+  if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterFailedMs);
+  while (attempt < 3 &&
+         ((code != LinkCode::Done && !toInterpolator) || code == LinkCode::Incomplete ||
+          code == LinkCode::UnknownCommand || code == LinkCode::Syntax)) {
+    ++attempt;
+    code = ExchangeOnce(command);
+    if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterFailedMs);
+  }
+
+  // 5.
+  if (code == LinkCode::Done || code == LinkCode::Busy) return code;
+
+  // 6., 7. Ask the interpolation unit what it last received.
+  std::optional<int> confirmed = RecallUntilConfirmed(command, attempt, code);
+  if (confirmed) return *confirmed;
+
+  // 8. The code is that of the last recall, which may be 0: callers test LinkFailed.
+  state_.LinkFailed = true;
+  ReportLinkError(code);
+  return code;
+}
+
+// --- blocks ------------------------------------------------------------------
+
+void ControllerLink::AppendBlockEntry(std::string_view entry) {
+  if (state_.BlockTable.size() <= state_.BlockCount) {
+    state_.BlockTable.resize(state_.BlockCount + 1);
+  }
+  state_.BlockTable[state_.BlockCount].assign(entry);
+  ++state_.BlockCount;
+}
+
+void ControllerLink::CloseBlock() {
+  // The number of commands between "*S" and "*E".
+  AppendBlockEntry(
+      Address(settings_.AddrInterpolator, "*E" + std::to_string(state_.BlockCount - 1)));
+}
+
+void ControllerLink::DropBlock() {
+  state_.BlockCount = 0;
+  state_.BlockTable.clear();
+}
+
+int ControllerLink::SendCommand(std::string_view command) {
+  // 1.
+  state_.LinkFailed = false;
+  state_.LastAnswer.clear();
+  if (!state_.LinkOnline) return LinkCode::NoAnswer;
+
+  // 2. A block kept while an interrupt was pending goes again, alone.
+  if (state_.BlockPending && command.empty()) {
+    state_.BlockPending = false;
+    return SendBlock(std::nullopt);
+  }
+  // An empty command closes and sends an open block (also one left open when
+  // blocks were switched off); with nothing kept it has nothing to send.
+  if (command.empty()) {
+    if (state_.BlockCount == 0) return LinkCode::Done;
+    CloseBlock();
+    return SendBlock(std::nullopt);
+  }
+
+  // 3.
+  if (!state_.BlockEnabled || state_.BlockPending) return SendWithRecovery(command);
+
+  // A block entry holds at most 64 characters; a longer motion command is sent
+  // on its own rather than cut.
+  const char unit = command[0];
+  const char first = command.size() > 1 ? command[1] : '\0';
+  const bool toInterpolator = unit == settings_.AddrInterpolator;
+  const bool blockCommand = toInterpolator && command.size() <= kMaxBlockEntry &&
+                            (first == 'C' || first == 'B' || first == 'V');
+  const bool open = state_.BlockCount > 0;
+  const int limit = std::clamp(settings_.BlockLimit, 2, 64);
+
+  // 4. A "C" opens a block.
+  if (blockCommand && first == 'C' && !open) {
+    AppendBlockEntry(Address(unit, "*S"));
+    AppendBlockEntry(command);
+    return LinkCode::Done;
+  }
+  // 5.
+  if (blockCommand && open && state_.BlockCount < limit) {
+    AppendBlockEntry(command);
+    return LinkCode::Done;
+  }
+  // 6. Outside a block everything goes at once ("B" and "V" included).
+  if (!open) return SendWithRecovery(command);
+
+  // 7. Close the block: a block command that found it full goes in last; any
+  // other command waits until the block is through.
+  std::optional<std::string> pending;
+  if (blockCommand) {
+    AppendBlockEntry(command);
+  } else {
+    pending.emplace(command);
+  }
+  CloseBlock();
+  return SendBlock(std::move(pending));
+}
+
+int ControllerLink::TransmitBlock() {
+  // 8. Every entry on its own line, one answer for all.
+  const std::string& endEntry = state_.BlockTable[state_.BlockCount - 1];
+  const bool withSum = UsesChecksum(endEntry);
+  uint8_t sum = 0;
+  blockLines_.resize(state_.BlockCount);
+  for (size_t i = 0; i < state_.BlockCount; ++i) {
+    FramePacketInto(blockLines_[i], state_.BlockTable[i], withSum, &sum);
+    Write(blockLines_[i]);
+    if (i + 1 < state_.BlockCount) {
+      traceLine_ = blockLines_[i];
+      traceLine_ += ' ';
+      Trace(traceLine_);
+    }
+  }
+  bool complete = Read(LinkTiming::BlockAnswerMs, raw_);
+  traceLine_ = blockLines_.back();
+  traceLine_ += ' ';
+  traceLine_ += raw_;
+  Trace(traceLine_);
+  int code = Evaluate(complete, withSum, sum);
+  NoteTaken(endEntry, code);
+  if (code == LinkCode::Done) ++state_.Counters.BlocksConfirmed;
+  if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterBlockErrorMs);
+  if (code > LinkCode::Busy) {
+    Trace("; ===Error=== ");
+    ++state_.Counters.Errors;
+    WriteErrorRecord({}, raw_, code, sum, &blockLines_);
+    Drain();
+  }
+  return code;
+}
+
+int ControllerLink::SendBlock(std::optional<std::string> pending) {
+  if (state_.BlockCount == 0) return pending ? SendWithRecovery(*pending) : LinkCode::Done;
+  for (;;) {
+    const std::string endEntry = state_.BlockTable[state_.BlockCount - 1];
+    int code = LinkCode::NoAnswer;
+    if (NeedsSeparator(endEntry) && !SendSeparator(code)) {
+      state_.LinkFailed = true;
+      ReportLinkError(code);
+      DropBlock();
+      return code;
+    }
+
+    code = TransmitBlock();
+    int status = code;
+    if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterBlockMs);
+    if (code > LinkCode::Busy) {
+      // 11. Up to four recall queries for the "*E" line.
+      int attempt = 0;
+      std::optional<int> confirmed = RecallUntilConfirmed(endEntry, attempt, code);
+      if (!confirmed) {
+        // Nothing more is sent after a block that may be lost: the command
+        // that closed it would run after a gap in the path.
+        state_.LinkFailed = true;
+        ReportLinkError(code);
+        DropBlock();
+        return code;
+      }
+      // A block confirmed by recall goes on exactly as after the same answer
+      // come directly: status 0 means the unit took it, so the table empties
+      // and the command that closed it follows; status 1 means it did not, so
+      // it is kept (interrupt) or sent again. Anything else would either drop
+      // that command or send the block twice.
+      status = *confirmed;
+    }
+
+    // 9.
+    if (status == LinkCode::Done) {
+      DropBlock();
+      if (pending) return SendWithRecovery(*pending);
+      return LinkCode::Done;
+    }
+
+    // 10. Busy: on an interrupt the block is kept for an empty command later;
+    // otherwise the unit's queue is full and the block goes again after a
+    // position poll. The command that closed the block is offered again by its
+    // caller, who sees 1.
+    if (state_.InterruptPending) {
+      state_.BlockPending = true;
+      return LinkCode::Busy;
+    }
+    int pollCode = positionPoll_
+                       ? positionPoll_()
+                       : SendWithRecovery(Address(settings_.AddrCounter, "P4"));
+    if (state_.LinkFailed) {
+      DropBlock();
+      return pollCode;
+    }
+  }
+}
+
+// --- error record ------------------------------------------------------------
+
+void ControllerLink::WriteErrorRecord(std::string_view command, std::string_view answer, int code,
+                                      uint8_t sum, const std::vector<std::string>* blockLines) {
+  LocalTime now = clock_.Now();
+  std::vector<std::string> lines;
+  lines.push_back(ShortDate(now) + "  " + ShortTime(now));
+  lines.push_back(blockLines != nullptr ? std::string("Povel= Paket err")
+                                        : "Povel=" + FromWire(command));
+  lines.push_back("Odpoved=" + FromWire(answer));
+  lines.push_back("TypChyby=$" + ByteToHex(static_cast<uint8_t>(code)));
+  lines.push_back("Sum=$" + ByteToHex(sum));
+  if (blockLines != nullptr) {
+    for (const std::string& line : *blockLines) lines.push_back(FromWire(line));
+  }
+  lines.push_back("");
+  std::optional<IoError> error =
+      WriteTextFile(paths_.InExeDir(kErrorLogName), lines, TextFileWriter::Mode::Append);
+  // One box until the file can be written again, not one per failed exchange.
+  if (error && !errorLogFailing_ && op_ != nullptr) ShowIoError(*op_, *error);
+  errorLogFailing_ = error.has_value();
+}
+
+}  // namespace tessil

@@ -1,0 +1,161 @@
+#pragma once
+// ControllerLink: the line protocol to the controller units. Every machine
+// operation talks to the controller only through SendCommand, whose promise is
+// that a motion command is never lost and never executed twice, whatever the
+// line does: a damaged exchange is repeated when repeating is safe and
+// otherwise settled by asking the interpolation unit what it last received
+// (the recall query ">"); what cannot be settled ends in LinkFailed.
+//
+// One exchange is one line out and one line back, awaited in the transport
+// with fixed time-outs; the fixed pauses between steps go through the clock.
+//
+// Repeated commands and the recall. The recall answer echoes the last command
+// the interpolation unit received. When a command is textually equal to the
+// one the unit last took (a repeated move, or two blocks of the same length),
+// an echo could not tell the new one from the old one, and a command lost on
+// the way would be taken as done. So before such a command the link sends the
+// harmless identification query "?" to the interpolation unit: the unit's
+// last command is then "?", and every echo is unambiguous. The link knows
+// what the unit last took from every answer and every recall; after an
+// exchange whose fate is unknown it sends the query before the next command
+// that could be confused. Pure queries ("?", "SR6", "ER", "EFR") are exempt:
+// an echo can at worst return the answer of the identical query just before.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Operator.h"
+#include "base/Paths.h"
+#include "base/Pump.h"
+#include "link/Framing.h"
+#include "link/LinkSettings.h"
+#include "link/LinkState.h"
+#include "link/LinkTransport.h"
+#include "link/UniLog.h"
+
+namespace tessil {
+
+inline constexpr std::string_view kErrorLogName = "c:\\Error.log";
+
+// Answer time-outs and fixed pauses of the protocol, in milliseconds.
+namespace LinkTiming {
+inline constexpr int AnswerMs = 300;         // any command but "H" and "X"
+inline constexpr int AnswerXMs = 500;        // "X" commands
+inline constexpr int AnswerHMs = 3000;       // "H" commands
+inline constexpr int BlockAnswerMs = 1000;
+inline constexpr int DrainMs = 200;          // the line read and thrown away after an error
+inline constexpr int ChecksumModeMs = 200;   // each line of SetChecksumMode
+inline constexpr int BeforePMs = 3;          // before reading the answer of a "P" command
+inline constexpr int AroundDrainMs = 10;
+inline constexpr int AfterFailedMs = 10;
+inline constexpr int BeforeRecallMs = 40;
+inline constexpr int AfterBlockErrorMs = 20;
+inline constexpr int AfterBlockMs = 50;
+inline constexpr int ConnectSettleMs = 500;
+}  // namespace LinkTiming
+
+// The transports of this computer: serial port, USB bridge, TCP.
+TransportFactory SystemTransports(Clock& clock, Operator* op, Pump* pump);
+
+class ControllerLink {
+ public:
+  // `settings` and `state` are read and written in place (they live in the
+  // global state). `op` shows the error boxes (may be null); `pump` serves the
+  // window while PumpMessages is set (may be null). Without a factory the
+  // transports of this computer are used.
+  ControllerLink(const LinkSettings& settings, LinkState& state, TLog& log, const Paths& paths,
+                 Clock& clock, Operator* op, Pump* pump, TransportFactory transports = {});
+  ~ControllerLink();
+  ControllerLink(const ControllerLink&) = delete;
+  ControllerLink& operator=(const ControllerLink&) = delete;
+
+  // Opens the transport of the configured kind and greets the controller.
+  // Sets LinkOnline to the result.
+  bool ConnectController();
+  // Closes the transport; LinkOnline is cleared.
+  void DisconnectController();
+  // Sends "?" to the interpolation unit; true when the code is 0.
+  bool PingController();
+
+  // The command is the address letter followed by the command text, at most
+  // 255 characters. Returns the result code (LinkCode) and updates LastAnswer,
+  // LinkFailed and InterruptPending. An empty command sends a kept or open
+  // block and nothing else.
+  int SendCommand(std::string_view command);
+
+  // Switches the transmission checksums of the interpolation unit and the
+  // counter on or off, whatever mode each is in now.
+  void SetChecksumMode(bool on);
+  // "Chyba komunikace: " + the text of the code, while ShowLinkErrors is set.
+  void ReportLinkError(int code);
+
+  // Reads a line the controller sends on its own (handwheel lines, what is
+  // left at shut-down). False when no complete line came; `text` holds what did.
+  bool ReadUnsolicited(int timeoutMs, std::string& text, size_t maxLength = kMaxAnswer);
+  bool IsOpen() const;
+
+  // The position poll run while a block is answered busy; returns its result
+  // code. Without one, "P4" is sent to the counter.
+  void SetPositionPoll(std::function<int()> poll) { positionPoll_ = std::move(poll); }
+
+  LinkState& State() { return state_; }
+  const LinkSettings& Settings() const { return settings_; }
+
+ private:
+  int ExchangeOnce(std::string_view command);
+  int SendWithRecovery(std::string_view command);
+  std::optional<int> RecallUntilConfirmed(std::string_view expected, int& attempt, int& code);
+  std::optional<int> ConfirmByRecall(std::string_view expected);
+  int SendBlock(std::optional<std::string> pending);
+  int TransmitBlock();
+  void AppendBlockEntry(std::string_view entry);
+  void CloseBlock();
+  void DropBlock();
+
+  bool NeedsSeparator(std::string_view command) const;
+  bool SendSeparator(int& code);
+  void NoteTaken(std::string_view command, int code);
+
+  int Evaluate(bool complete, bool withChecksum, uint8_t& sum);
+  bool UsesChecksum(std::string_view command) const;
+  void Write(std::string& packet);
+  bool Read(int timeoutMs, std::string& text);
+  void Drain();
+  void Trace(std::string_view line);
+  void WriteErrorRecord(std::string_view command, std::string_view answer, int code, uint8_t sum,
+                        const std::vector<std::string>* blockLines);
+  std::string Address(char unit, std::string_view text) const;
+  LinkTransport* TransportFor(LinkKind kind);
+
+  const LinkSettings& settings_;
+  LinkState& state_;
+  TLog& log_;
+  const Paths& paths_;
+  Clock& clock_;
+  Operator* op_;
+  Pump* pump_;
+  TransportFactory factory_;
+  std::array<std::unique_ptr<LinkTransport>, 4> transports_;  // by LinkKind, made once
+  LinkTransport* active_ = nullptr;
+  std::function<int()> positionPoll_;
+
+  // What the interpolation unit last took, as far as the answers tell.
+  bool ipLastKnown_ = false;
+  std::string ipLast_;
+  bool ipLastDone_ = false;  // it was answered 0 (taken)
+
+  bool errorLogFailing_ = false;  // one box until writing works again
+  std::string packet_;            // scratch buffers reused by every exchange
+  std::string raw_;
+  std::string traceLine_;
+  std::vector<std::string> blockLines_;
+};
+
+}  // namespace tessil

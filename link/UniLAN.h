@@ -1,0 +1,54 @@
+#pragma once
+// The LAN transport: a TCP connection to a LAN-to-serial adapter in front of
+// the controller line, used by polling (no socket events).
+//
+// Opening waits up to 100 times 100 ms (about ten seconds) for the connection,
+// serving the window meanwhile; an attempt the peer refuses is tried again at
+// the next step, so an adapter that comes up during the wait is still found.
+// A read returns one line at a time; what arrived after the line end stays for
+// the next read, and what arrived unasked is thrown away by the next write,
+// so that a late answer is never taken for the answer of the next command.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/Clock.h"
+#include "base/Pump.h"
+#include "link/LinkTransport.h"
+
+namespace tessil {
+
+class LanTransport final : public LinkTransport {
+ public:
+  static constexpr int kOpenSteps = 100;
+  static constexpr int kOpenStepMs = 100;
+
+  LanTransport(Clock& clock, Pump* pump) : clock_(clock), pump_(pump) {}
+  ~LanTransport() override;
+
+  // LanNameIP and LanPort of the settings.
+  bool Open(const LinkSettings& settings) override;
+  bool Open(const std::string& host, int port);
+  void Close() override;
+  bool IsOpen() const override { return active_; }
+  bool WriteLine(std::string_view line) override;
+  bool ReadLine(int timeoutMs, size_t maxLength, std::string& text) override;
+
+ private:
+  // One step of the open wait: starts or checks a connection attempt.
+  bool TryConnect(const std::string& host, int port);
+  void DropSocket();
+  // Waits up to `waitMs` for bytes; false when the connection has ended.
+  bool WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t& got);
+
+  Clock& clock_;
+  Pump* pump_;
+  int fd_ = -1;
+  bool active_ = false;
+  int receiveTimeoutMs_ = -1;  // as last set on the socket
+  std::string received_;  // bytes received and not yet returned
+};
+
+}  // namespace tessil

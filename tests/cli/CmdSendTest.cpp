@@ -1,0 +1,119 @@
+// tessil-cli send against linksim running as a program, over TCP and over its
+// pseudo-terminal, with the link settings of a machine parameter file.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "tests/support/LinksimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace tessil {
+namespace {
+
+using testing::BuiltProgram;
+using testing::LinksimProcess;
+using testing::SourcePath;
+using testing::TempDir;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+};
+
+CliRun Send(const TempDir& home, const std::string& args) {
+  CliRun run;
+  std::string cli = BuiltProgram("TESSIL_CLI");
+  if (cli.empty()) {
+    ADD_FAILURE() << "TESSIL_CLI is not set";
+    return run;
+  }
+  std::string command = "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' send " + args +
+                        " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The demo's parameter file with the link keys replaced.
+void WriteCfg(const TempDir& home, const std::string& name, const std::string& comPort,
+              int lanPort, bool checksums) {
+  std::ifstream in(SourcePath("data/demo/Default.cfg"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  text = std::regex_replace(text, std::regex("ComPort=[A-Z0-9]+"), "ComPort=" + comPort);
+  text = std::regex_replace(text, std::regex("LanPort=[0-9]+"),
+                            "LanPort=" + std::to_string(lanPort));
+  text = std::regex_replace(text, std::regex("CheckSum=[A-Z]+"),
+                            checksums ? "CheckSum=TRUE" : "CheckSum=FALSE");
+  home.WriteBytes(name, text);
+}
+
+class CmdSendTest : public ::testing::Test {
+ protected:
+  CmdSendTest()
+      : sim_({"--pty-link", (home_ / "ttySim").string(), "--time-factor", "50"}) {
+    std::string pty = (home_ / "ttySim").string();
+    home_.WriteBytes("Host.cfg", "HOST\r\n  COM2=" + pty + "\r\nENDHOST\r\n");
+    WriteCfg(home_, "Default.cfg", "LAN", sim_.TcpPort(), false);
+    WriteCfg(home_, "Serial.cfg", "COM2", 0, true);
+  }
+
+  TempDir home_;
+  LinksimProcess sim_;
+};
+
+TEST_F(CmdSendTest, TalksToTheSimulatorOverTcpAndOverItsPseudoTerminal) {
+  ASSERT_TRUE(sim_.Ready());
+  CliRun lan = Send(home_, "0? 1P4 0L100,20");
+  EXPECT_EQ(lan.status, 0);
+  EXPECT_EQ(lan.out, "0?\t0\t0IP-SIM 1.0\n1P4\t0\t0:8000,8000,-800,0\n0L100,20\t0\t0\n");
+  EXPECT_NE(sim_.Control("state").find("checksum=0,0"), std::string::npos);
+
+  CliRun serial = Send(home_, "--cfg Serial.cfg 0L-100,-20 0?");
+  EXPECT_EQ(serial.status, 0);
+  EXPECT_EQ(serial.out, "0L-100,-20\t0\t0\n0?\t0\t0IP-SIM 1.0\n");
+  EXPECT_NE(sim_.Control("state").find("checksum=1,1"), std::string::npos);
+  EXPECT_EQ(sim_.Control("taken"), "100,20,0,0\n-100,-20,0,0\n");
+}
+
+TEST_F(CmdSendTest, BlocksAreFlushedAtTheEnd) {
+  ASSERT_TRUE(sim_.Ready());
+  CliRun run = Send(home_, "--blocks 0C1 0C2");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "0C1\t0\t\n0C2\t0\t\n\"\"\t0\t0\n");
+  EXPECT_EQ(sim_.Control("taken"), "1,0,0,0\n2,0,0,0\n");
+  EXPECT_NE(sim_.Control("state").find("blocks=1"), std::string::npos);
+}
+
+TEST_F(CmdSendTest, CommandThatFailsForGoodEndsTheRunWithStatusOne) {
+  ASSERT_TRUE(sim_.Ready());
+  ASSERT_EQ(sim_.Control("fault next command-lost 0L7"), "ok\n");
+  CliRun run = Send(home_, "0L7 0?");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\tLinkFailed\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("0?\t"), std::string::npos);  // nothing after the failed command
+  EXPECT_EQ(sim_.Control("taken"), "");
+}
+
+TEST(CmdSendNoControllerTest, NoControllerIsStatusOne) {
+  TempDir home;
+  WriteCfg(home, "Default.cfg", "COM1", 0, false);
+  home.WriteBytes("Host.cfg", "HOST\r\n  COM1=/dev/no-such-port\r\nENDHOST\r\n");
+  CliRun run = Send(home, "0?");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace tessil
