@@ -57,7 +57,7 @@ class ConsolePump final : public Pump {
     noted_ = true;
     run_.RunContinuous = false;
     run_.RunEndRequest = true;
-    std::cerr << "\nKonec: the run ends after the current line, then parks\n";
+    std::cerr << "\nKonec: the run ends after the current line and parks\n";
   }
 
  private:
@@ -242,8 +242,9 @@ int RunProgramCommand(const std::vector<std::string>& args) {
       state.Engine.RunContinuous = true;
       RunResult result = engine.RunProgram(state.NcProgram);
       face.Finish();
-      // The last moves may still run: the position once the machine stands.
-      engine.StableRead();
+      // The last moves may still run: the position once the machine stands
+      // (after a failure, the last one read).
+      if (result != RunResult::LinkFailed) engine.StableRead();
       const Vec4& p = state.MachinePos;
       std::printf("%s %s,%s,%s,%s\n", ResultText(result), PosFormat(p.X).c_str(),
                   PosFormat(p.Y).c_str(), PosFormat(p.Z).c_str(), PosFormat(p.A).c_str());
