@@ -102,8 +102,8 @@ bool Engine::LeaveRapid() {
 }
 
 char Engine::Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b) {
-  if (!b) return 'L';
-  CornerDecision d = CornerRule(a, p, *b, state_.Params.MezniUhel);
+  // Without a next point (the end, a rapid move next) the path stops at P.
+  CornerDecision d = CornerRule(a, p, b ? *b : p, state_.Params.MezniUhel);
   if (log_.Debug()) {
     std::string entry = std::string(1, d.Letter) + " " + Number(d.DeviationDeg) +
                         " N-L:" + Number(d.AP) + " L-O:" + Number(d.PB) + " O-N:" + Number(d.AB) +

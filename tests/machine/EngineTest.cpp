@@ -47,6 +47,20 @@ TEST_F(EngineTest, RunStartEndAndParkInOrder) {
   EXPECT_FALSE(state_.Engine.Busy);
 }
 
+TEST_F(EngineTest, DebugFlagWritesEveryCornerDecisionToGcodeLog) {
+  Connect();
+  dir_.WriteBytes("Gcode.log", "from an earlier run\r\n");
+  log_.SetDebug(true);
+  engine_->RunProgram(Program({"N1 G1 X110.0", "N2 G1 X120.0", "N3 G1 Y110.0"}));
+  log_.SetDebug(false);
+  std::vector<std::string> lines = dir_.ReadLines("Gcode.log");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "C 0.0 N-L:10.0 L-O:10.0 O-N:20.0 x=110.0 y=100.0 z=-10.0 a=0.0");
+  EXPECT_TRUE(lines[1].starts_with("L 90.0 N-L:10.0 L-O:10.0 O-N:14.142135623731 x=120.0"))
+      << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("L 0.0 N-L:10.0 L-O:0.0 O-N:10.0 x=120.0 y=110.0")) << lines[2];
+}
+
 TEST_F(EngineTest, PauseSendsMdWaitsAndSendsMuBeforeTheLine) {
   Connect();
   state_.Engine.RunContinuous = false;
