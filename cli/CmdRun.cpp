@@ -73,8 +73,13 @@ class ConsoleFace final : public MachineFace, public TViewPos {
   }
 
   void Show(const Vec4& p) override {
-    position_ = "x" + PosFormat(p.X) + " y" + PosFormat(p.Y) + " z" + PosFormat(p.Z) + " a" +
-                PosFormat(p.A);
+    position_.clear();
+    const Real values[4] = {p.X, p.Y, p.Z, p.A};
+    for (int i = 0; i < 4; ++i) {
+      position_ += i == 0 ? "" : " ";
+      position_ += "xyza"[i];
+      position_ += PosFormat(values[i]);
+    }
     Draw();
   }
   void OnlineShowLine(std::string_view line) override {
@@ -128,8 +133,11 @@ class ConsoleToolChange final : public ToolChangeHandler {
     Prompt prompt;
     prompt.kind = PromptKind::Confirmation;
     prompt.caption = "Výměna nástroje, měření";
-    prompt.text = "change tool T" + std::to_string(tool) + " (" +
-                  engine.State().JmNastroje[tool - 1] + ")";
+    prompt.text = std::string("change tool T")
+                      .append(std::to_string(tool))
+                      .append(" (")
+                      .append(engine.State().JmNastroje[tool - 1])
+                      .append(")");
     prompt.buttons = {"continue", "end"};
     prompt.cancelButton = 1;
     return engine.Op().Ask(prompt) == 0;
@@ -220,7 +228,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   TranslateOutcome outcome = TranslateGcodeFile(file, job, paths, op, log, {});
   if (outcome.status == TranslateStatus::IncompleteFirstMove) {
     ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
-    log.Event("Error:Data3d FirstMove T" + std::to_string(outcome.tool));
+    log.Event(std::string("Error:Data3d FirstMove T").append(std::to_string(outcome.tool)));
   }
   if (!ignored.empty()) {
     std::cerr << "Ignorované Gkódy:\n";

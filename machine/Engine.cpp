@@ -39,6 +39,7 @@ void Engine::RefreshParams() {
   rates_.MinPulse = p.MinPulsu;
   rates_.MaxPulse = p.MaxPulsu;
   rates_.ConstantVelocity = state_.Engine.Settings.ConstantVelocity;
+  cosLimit_ = CornerCosLimit(p.MezniUhel);
 }
 
 void Engine::HandInterrupt() { interrupts_->HandleInterrupt(*this); }
@@ -120,7 +121,7 @@ bool Engine::RunStart() {
   if (!MotionParams()) return false;
   const int64_t rate =
       NearestClamped(run.Feed * scales_.S[0], rates_.MinPulse, std::max(rates_.MinPulse, rates_.MaxPulse));
-  if (!IpOk("V" + std::to_string(rate))) return false;
+  if (!IpNumber("V", rate)) return false;
   ShowFeed();
   return true;
 }
@@ -180,7 +181,7 @@ void Engine::EndOfProgram() {
   if (turn && *turn > 0 && (run.Current[3] >= *turn || run.Current[3] <= -*turn)) {
     run.Current[3] %= *turn;
     run.Target[3] = run.Current[3];
-    if (!IpOk("NA" + std::to_string(run.Current[3]))) return;
+    if (!IpNumber("NA", run.Current[3])) return;
   }
   if (!IpOk("XM100")) return;
   Steps4 park;
@@ -234,10 +235,10 @@ void EndRunOnInterrupt::HandleInterrupt(Engine& engine) {
   EngineState& run = engine.Run();
   ++run.InterruptLevel;
   const std::string level = std::to_string(run.InterruptLevel);
-  engine.Log().Add(";=== Preruseni " + level + ".level ===");
+  engine.Log().Add(std::string(";=== Preruseni ").append(level).append(".level ==="));
   engine.Log().Event("Intr Stop");
   if (engine.IpOk("R") && engine.IpOk("D")) engine.StableRead();
-  engine.Log().Add(";=== Konec preruseni " + level + ".level ===");
+  engine.Log().Add(std::string(";=== Konec preruseni ").append(level).append(".level ==="));
   engine.State().Line.LinkFailed = true;
   --run.InterruptLevel;
 }

@@ -135,7 +135,17 @@ class Engine {
   int SendCounter(std::string_view text);
   bool IpOk(std::string_view text) { return Ok(SendIp(text)); }
   bool CounterOk(std::string_view text) { return Ok(SendCounter(text)); }
-  bool Ok(int code) const { return code == LinkCode::Done && !state_.Line.LinkFailed; }
+  // `name` followed by a decimal number, to the interpolation unit.
+  bool IpNumber(std::string_view name, int64_t value);
+  // `name` followed by a byte as two hexadecimal digits, to the counter.
+  bool CounterByte(std::string_view name, uint8_t value);
+  // True when the command was done. Any other outcome counts as LinkFailed,
+  // also one the link does not mark (no link at all, a command not taken).
+  bool Ok(int code) {
+    if (code == LinkCode::Done && !state_.Line.LinkFailed) return true;
+    state_.Line.LinkFailed = true;
+    return false;
+  }
   // The value of an answer from its `from`-th character, hexadecimal.
   std::optional<uint32_t> AnswerHex(size_t from) const;
 
@@ -220,6 +230,7 @@ class Engine {
 
   AxisScales scales_;
   RateLimits rates_;
+  Real cosLimit_ = -1;  // of the corner rule, from MezniUhel
   bool aborted_ = false;
   int lastPollCode_ = 0;
   std::string command_;   // scratch for the commands sent

@@ -64,7 +64,7 @@ void Engine::Execute(const EngineLine& line, LookAhead* ahead) {
     ShowFeed();
     if (run.Settings.ConstantVelocity && !run.Rapid) {
       int64_t rate = PulseRate({1, 0, 0, 0}, run.Feed, 0, rates_);
-      if (!IpOk("V" + std::to_string(rate))) return;
+      if (!IpNumber("V", rate)) return;
     }
   }
   if (line.HasS) {
@@ -95,17 +95,17 @@ bool Engine::LeaveRapid() {
   Event(PlcEvent::WorkFeedOn);
   log_.Add(kTraceFeed);
   int64_t percent = NearestClamped(run.FeedOverride * 100, 0, 100000);
-  if (!IpOk("XM" + std::to_string(percent)) || !MotionParams()) return false;
+  if (!IpNumber("XM", percent) || !MotionParams()) return false;
   const int64_t rate = NearestClamped(run.Feed * scales_.S[0], rates_.MinPulse,
                                       std::max(rates_.MinPulse, rates_.MaxPulse));
-  return IpOk("V" + std::to_string(rate));
+  return IpNumber("V", rate);
 }
 
 char Engine::Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b) {
   // Without a next point (the end, a rapid move next) the path stops at P.
-  CornerDecision d = CornerRule(a, p, b ? *b : p, state_.Params.MezniUhel);
+  CornerDecision d = CornerRuleCos(a, p, b ? *b : p, cosLimit_);
   if (log_.Debug()) {
-    std::string entry = std::string(1, d.Letter) + " " + Number(d.DeviationDeg) +
+    std::string entry = std::string(1, d.Letter) + " " + Number(d.DeviationDeg()) +
                         " N-L:" + Number(d.AP) + " L-O:" + Number(d.PB) + " O-N:" + Number(d.AB) +
                         " x=" + Number(p.X) + " y=" + Number(p.Y) + " z=" + Number(p.Z) +
                         " a=" + Number(p.A);
@@ -146,7 +146,7 @@ bool Engine::LinearMove(const EngineLine& line, LookAhead* ahead) {
     Steps4 delta;
     for (int i = 0; i < 4; ++i) delta[i] = run.Target[i] - run.Current[i];
     int64_t rate = PulseRate(delta, run.Feed, std::hypot(from.Y, from.Z), rates_);
-    if (!IpOk("V" + std::to_string(rate))) return false;
+    if (!IpNumber("V", rate)) return false;
   }
   if (!MoveTaken(letter)) return false;
   run.Programmed = to;
@@ -178,7 +178,7 @@ bool Engine::ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead) {
   for (int i = 0; i < 4; ++i) delta[i] = first[i] - run.Current[i];
   int64_t arcRate = PulseRate(delta, plan.Radius * state_.Params.VmaxR1,
                               std::hypot(start.Y, start.Z), rates_);
-  if (!IpOk("B" + std::to_string(arcRate))) return false;
+  if (!IpNumber("B", arcRate)) return false;
   // 4.
   Vec4 previous = start;
   Vec4 point = ChordPoint(plan, start, end, centre, plane, 1);
@@ -194,7 +194,7 @@ bool Engine::ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead) {
     if (!run.Settings.ConstantVelocity) {
       for (int k = 0; k < 4; ++k) delta[k] = run.Target[k] - run.Current[k];
       int64_t rate = PulseRate(delta, run.Feed, std::hypot(previous.Y, previous.Z), rates_);
-      if (!IpOk("V" + std::to_string(rate))) return false;
+      if (!IpNumber("V", rate)) return false;
     }
     if (!MoveTaken(letter)) return false;
     run.Programmed = point;
@@ -220,7 +220,11 @@ bool Engine::RapidMove(const EngineLine& line) {
 
 bool Engine::ToolLine(int tool) {
   EngineState& run = state_.Engine;
-  face_->ShowTool("T" + std::to_string(tool) + "=" + state_.JmNastroje[tool - 1], "");
+  std::string text = "T";
+  text += std::to_string(tool);
+  text += '=';
+  text += state_.JmNastroje[tool - 1];
+  face_->ShowTool(text, "");
   CloseToolTime();
   run.CurrentTool = tool;
   if (!run.FirstTool && run.AllOneTool) return true;

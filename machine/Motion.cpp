@@ -101,7 +101,10 @@ MoveResult Engine::Move(char letter) {
     }
     const int code = SendIp(MoveCommand(letter, delta));
     // 5.
-    if (code >= LinkCode::Incomplete || state_.Line.LinkFailed) return MoveResult::Failed;
+    if (code >= LinkCode::Incomplete || state_.Line.LinkFailed) {
+      state_.Line.LinkFailed = true;
+      return MoveResult::Failed;
+    }
     if (code == LinkCode::Busy) {
       if (state_.Line.InterruptPending) return MoveResult::Interrupted;
       clock_.SleepMs(kBusyRetryMs);
@@ -141,7 +144,7 @@ bool Engine::StoppingMove() {
 
 bool Engine::DecomposedMove(bool handOver) {
   EngineState& run = state_.Engine;
-  if (!IpOk("B" + std::to_string(rates_.MaxPulse))) return false;
+  if (!IpNumber("B", rates_.MaxPulse)) return false;
   const Steps4 goal = run.Target;
   const Steps4 from = run.Current;
   Steps4 parts[2];
@@ -167,9 +170,7 @@ bool Engine::DecomposedMove(bool handOver) {
       Refuse();
       return false;
     }
-    if (!IpOk("V" + std::to_string(PulseRate(delta, speed, RadiusA(run.Current), rates_)))) {
-      return false;
-    }
+    if (!IpNumber("V", PulseRate(delta, speed, RadiusA(run.Current), rates_))) return false;
     if (handOver) {
       if (!MoveTaken(letter)) return false;
       continue;
@@ -242,7 +243,7 @@ bool Engine::PositioningMove(const Vec4& machine) {
       for (int i = 0; i < 16; ++i) {
         if ((causes >> i) & 1) {
           face_->ShowInterruptText("Intr: " + state_.Params.Intr[i].Name);
-          log_.Event("Error:Int" + std::to_string(i));
+          log_.Event(std::string("Error:Int").append(std::to_string(i)));
         }
       }
     }

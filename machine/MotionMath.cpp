@@ -97,7 +97,15 @@ int64_t PulseRate(const Steps4& delta, Real feedMmPerS, Real radiusA, const Rate
   return NearestClamped(rate, limits.MinPulse, std::max(limits.MinPulse, limits.MaxPulse));
 }
 
+Real CornerCosLimit(Real limitDeg) { return std::cos((180 - limitDeg) * kPi / 180); }
+
+Real CornerDecision::DeviationDeg() const { return 180 - std::acos(CosPhi) * 180 / kPi; }
+
 CornerDecision CornerRule(const Vec4& a, const Vec4& p, const Vec4& b, Real limitDeg) {
+  return CornerRuleCos(a, p, b, CornerCosLimit(limitDeg));
+}
+
+CornerDecision CornerRuleCos(const Vec4& a, const Vec4& p, const Vec4& b, Real cosLimit) {
   auto dist2 = [](const Vec4& u, const Vec4& v) {
     return Square(u.X - v.X) + Square(u.Y - v.Y) + Square(u.Z - v.Z) + Square(u.A - v.A);
   };
@@ -107,9 +115,8 @@ CornerDecision CornerRule(const Vec4& a, const Vec4& p, const Vec4& b, Real limi
   d.PB = std::sqrt(pb);
   d.AB = std::sqrt(ab);
   if (ap == 0 || pb == 0) return d;
-  Real cosPhi = std::clamp<Real>((ap + pb - ab) / (2 * std::sqrt(ap * pb)), -1, 1);
-  d.DeviationDeg = 180 - std::acos(cosPhi) * 180 / kPi;
-  if (std::cos((180 - limitDeg) * kPi / 180) > cosPhi) d.Letter = 'C';
+  d.CosPhi = std::clamp<Real>((ap + pb - ab) / (2 * d.AP * d.PB), -1, 1);
+  if (cosLimit > d.CosPhi) d.Letter = 'C';
   return d;
 }
 

@@ -51,10 +51,15 @@ int64_t PulseRate(const Steps4& delta, Real feedMmPerS, Real radiusA, const Rate
 // than `limitDeg`, 'L' to stop. A point equal to A or B gives 'L'.
 struct CornerDecision {
   char Letter = 'L';
-  Real DeviationDeg = 0;  // how far the path turns at P, degrees
+  Real CosPhi = -1;             // cosine of the angle at P (-1: straight on)
   Real AP = 0, PB = 0, AB = 0;  // the three distances
+  // How far the path turns at P, degrees.
+  Real DeviationDeg() const;
 };
 CornerDecision CornerRule(const Vec4& a, const Vec4& p, const Vec4& b, Real limitDeg);
+// The same with cos(180 degrees - limit) worked out once (CornerCosLimit).
+CornerDecision CornerRuleCos(const Vec4& a, const Vec4& p, const Vec4& b, Real cosLimit);
+Real CornerCosLimit(Real limitDeg);
 
 // An arc cut into chords, in the working plane: u, w are the plane's two
 // axes (XY, XZ, YZ), the third axis and A follow linearly.

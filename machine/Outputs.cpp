@@ -1,6 +1,7 @@
 // Outputs, spindle, overrides and the parameter commands of the engine.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -42,6 +43,22 @@ int Engine::SendCounter(std::string_view text) {
   return link_.SendCommand(command_);
 }
 
+bool Engine::IpNumber(std::string_view name, int64_t value) {
+  command_.assign(1, state_.Link.AddrInterpolator);
+  command_ += name;
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  command_.append(digits, end);
+  return Ok(link_.SendCommand(command_));
+}
+
+bool Engine::CounterByte(std::string_view name, uint8_t value) {
+  command_.assign(1, state_.Link.AddrCounter);
+  command_ += name;
+  command_ += ByteToHex(value);
+  return Ok(link_.SendCommand(command_));
+}
+
 std::optional<uint32_t> Engine::AnswerHex(size_t from) const {
   const std::string& answer = state_.Line.LastAnswer;
   if (answer.size() <= from || answer.size() - from > 8) return std::nullopt;
@@ -61,7 +78,7 @@ bool Engine::AtCommand() {
 }
 
 bool Engine::RunParamCommand() {
-  return IpOk("T" + std::to_string(std::max<int32_t>(state_.Params.Delay, 0)));
+  return IpNumber("T", std::max<int32_t>(state_.Params.Delay, 0));
 }
 
 bool Engine::ReadSpindleUnitId() {
@@ -83,38 +100,47 @@ bool Engine::InterruptMasks() {
     if (state_.Params.Intr[i].Enabled) enable |= static_cast<uint16_t>(1u << i);
     if (state_.Params.Intr[i].ActiveHigh) polarity |= static_cast<uint16_t>(1u << i);
   }
-  return CounterOk("SW0," + ByteToHex(static_cast<uint8_t>(enable & 0xFF))) &&
-         CounterOk("SW1," + ByteToHex(static_cast<uint8_t>(enable >> 8))) &&
-         CounterOk("SW2," + ByteToHex(static_cast<uint8_t>(polarity & 0xFF))) &&
-         CounterOk("SW3," + ByteToHex(static_cast<uint8_t>(polarity >> 8)));
+  return CounterByte("SW0,", static_cast<uint8_t>(enable & 0xFF)) &&
+         CounterByte("SW1,", static_cast<uint8_t>(enable >> 8)) &&
+         CounterByte("SW2,", static_cast<uint8_t>(polarity & 0xFF)) &&
+         CounterByte("SW3,", static_cast<uint8_t>(polarity >> 8));
 }
 
 bool Engine::MotionParams() {
   const int64_t half = NearestClamped(scales_.S[0] * 0.5L, 0, INT64_MAX);
-  return IpOk("A" + std::to_string(AccelerationParam(state_.Params.Akcelerace, scales_.S[0]))) &&
-         IpOk("$" + std::to_string(half));
+  return IpNumber("A", AccelerationParam(state_.Params.Akcelerace, scales_.S[0])) &&
+         IpNumber("$", half);
 }
 
 bool Engine::JogParams() {
   const int64_t acceleration = AccelerationParam(state_.Params.AkceleraceG0, scales_.S[0]);
-  if (!state_.Engine.Settings.JogOption) return IpOk("A" + std::to_string(acceleration));
-  return IpOk("AJ" + std::to_string(acceleration)) &&
-         IpOk("JE" + FormatNcNumber(state_.Engine.Settings.JogFeed));
+  if (!state_.Engine.Settings.JogOption) return IpNumber("A", acceleration);
+  std::string feed = "JE";
+  feed += FormatNcNumber(state_.Engine.Settings.JogFeed);
+  return IpNumber("AJ", acceleration) && IpOk(feed);
 }
 
 std::optional<std::string> Engine::LimitsCommand() const {
   Steps4 travel;
   if (!MachineToSteps(state_.Limit, scales_, travel)) return std::nullopt;
   std::string text(1, state_.Link.AddrInterpolator);
-  text += "VL" + std::to_string(travel[0]) + "," + std::to_string(travel[1]) + "," +
-          std::to_string(travel[2]) + ",";
+  text += "VL";
+  for (int i = 0; i < 3; ++i) {
+    text += std::to_string(travel[i]);
+    text += ',';
+  }
   text += std::to_string(state_.Engine.Settings.HasAxisA ? travel[3] : state_.Params.MaxPulsu);
   return text;
 }
 
 // --- outputs ----------------------------------------------------------------------
 
-bool Engine::SendOutputs() { return IpOk("O0," + ByteToHex(state_.Line.OutputByte)); }
+bool Engine::SendOutputs() {
+  command_.assign(1, state_.Link.AddrInterpolator);
+  command_ += "O0,";
+  command_ += ByteToHex(state_.Line.OutputByte);
+  return Ok(link_.SendCommand(command_));
+}
 
 bool Engine::Coolant(bool on) {
   SetDevice(state_.Line.OutputByte, kCoolantBit, on);
@@ -213,7 +239,8 @@ bool Engine::SpindleUnitSpeed() {
     return true;
   }
   command_.assign(1, state_.Link.AddrSpindle);
-  command_ += "V" + std::to_string(value);
+  command_ += 'V';
+  command_ += std::to_string(value);
   return Ok(link_.SendCommand(command_));
 }
 
@@ -253,7 +280,7 @@ bool Engine::FeedOverrideUp() {
     return false;
   }
   run.FeedOverride = std::min<Real>(factor, 9.99L);
-  if (!IpOk("XM" + std::to_string(Percent(run.FeedOverride)))) return false;
+  if (!IpNumber("XM", Percent(run.FeedOverride))) return false;
   ShowFeed();
   return true;
 }
@@ -266,7 +293,7 @@ bool Engine::FeedOverrideDown() {
     return false;
   }
   run.FeedOverride = factor;
-  if (!IpOk("XM" + std::to_string(Percent(run.FeedOverride)))) return false;
+  if (!IpNumber("XM", Percent(run.FeedOverride))) return false;
   ShowFeed();
   return true;
 }

@@ -42,7 +42,10 @@ Engine::PollResult Engine::PositionPoll() {
   command_ += "P4";
   lastPollCode_ = link_.SendUnblocked(command_);
   run.LastPollMs = clock_.NowMs();
-  if (lastPollCode_ != LinkCode::Done || state_.Line.LinkFailed) return PollResult::Failed;
+  if (lastPollCode_ != LinkCode::Done || state_.Line.LinkFailed) {
+    state_.Line.LinkFailed = true;
+    return PollResult::Failed;
+  }
   Steps4 read;
   if (!ParsePositionAnswer(state_.Line.LastAnswer, run.Settings.HasAxisA, read)) {
     return PollResult::Unreadable;

@@ -58,7 +58,7 @@ int64_t SearchRate(Engine& engine, Real speed, Real scale) {
 }
 
 bool SetRate(Engine& engine, int64_t rate) {
-  return engine.MotionParams() && engine.IpOk("V" + std::to_string(rate));
+  return engine.MotionParams() && engine.IpNumber("V", rate);
 }
 
 // One axis, steps 1 to 8. False when it failed; its label says why.
@@ -68,12 +68,12 @@ bool ReferenceAxis(Engine& engine, int axis) {
   MachineFace& face = engine.Face();
   const MachineParams& p = state.Params;
   const Real scale = engine.Scales().S[axis];
-  const std::string digit = "SW0,0" + std::to_string(kRefSwitchDigit[axis]);
+  const auto digit = static_cast<uint8_t>(kRefSwitchDigit[axis]);
   const uint8_t polarity = static_cast<uint8_t>(PolarityMask(p) & 0xFF);
   const Real speed = (&p.Vref.X)[axis];
 
   // 1.
-  if (!engine.CounterOk("SW2," + ByteToHex(polarity))) return false;
+  if (!engine.CounterByte("SW2,", polarity)) return false;
   // 2. A position beyond the whole travel, so that a move to 0 spans it and more.
   const Vec4 beyond{state.Limit.X + 10, state.Limit.Y + 10, state.Limit.Z - 10, 370};
   Steps4 pretend;
@@ -86,7 +86,9 @@ bool ReferenceAxis(Engine& engine, int axis) {
   // 3.
   face.SetRefStatus(axis, "hledám", LabelColour::Normal);
   engine.GetPump().ProcessMessages();
-  if (!engine.CounterOk(digit) || !SetRate(engine, SearchRate(engine, speed, scale))) return false;
+  if (!engine.CounterByte("SW0,", digit) || !SetRate(engine, SearchRate(engine, speed, scale))) {
+    return false;
+  }
   run.Target[axis] = 0;
   if (engine.Move('L') == MoveResult::Failed) return false;
   // 4.
@@ -102,7 +104,7 @@ bool ReferenceAxis(Engine& engine, int axis) {
   run.Current = run.Target = run.Read;
   const int64_t switchAt = run.Read[axis];
   face.SetRefStatus(axis, "nalezen, referuji", LabelColour::Normal);
-  if (!engine.CounterOk("SW2," + ByteToHex(static_cast<uint8_t>(~polarity)))) return false;
+  if (!engine.CounterByte("SW2,", static_cast<uint8_t>(~polarity))) return false;
   // Away from the switch: every axis counts away from its switch in steps.
   std::optional<int64_t> backOff = Nearest((&p.RefRetreat.X)[axis] * scale);
   std::optional<int64_t> home = Nearest((&p.RefRetract.X)[axis] * scale);
@@ -112,7 +114,9 @@ bool ReferenceAxis(Engine& engine, int axis) {
     return false;
   }
   run.Target[axis] = switchAt + *backOff;
-  if (!engine.CounterOk(digit) || !SetRate(engine, SearchRate(engine, 1, scale))) return false;
+  if (!engine.CounterByte("SW0,", digit) || !SetRate(engine, SearchRate(engine, 1, scale))) {
+    return false;
+  }
   if (engine.Move('L') == MoveResult::Failed) return false;
   // 6.
   end = WaitForMotion(engine, true);

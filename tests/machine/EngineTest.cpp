@@ -377,6 +377,16 @@ TEST_F(EngineTest, LinkFailedEndsTheRunThroughTheRunEnd) {
   EXPECT_GT(md, off);
 }
 
+TEST_F(EngineTest, WithoutTheLinkARunFailsAtOnce) {
+  Connect();
+  state_.Line.LinkOnline = false;
+  EXPECT_EQ(engine_->RunProgram(Program({"N1 G1 X110.0"})), RunResult::LinkFailed);
+  EXPECT_TRUE(loop_->Written().empty());
+  EXPECT_FALSE(RunReference(*engine_));
+  EXPECT_FALSE(engine_->PositioningMove({1, 1, 0, 0}));
+  EXPECT_TRUE(loop_->Written().empty());
+}
+
 TEST_F(EngineTest, InterruptEndsTheRunUntilTheHandlerComes) {
   state_.Params.Intr[4].Enabled = true;  // the stop key, active low
   Connect(0.1);

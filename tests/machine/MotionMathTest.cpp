@@ -93,7 +93,7 @@ TEST(MotionMathTest, CornerRule) {
   };
   for (const Case& c : cases) EXPECT_EQ(CornerRule(c.a, c.p, c.b, c.limit).Letter, c.letter) << c.what;
   CornerDecision d = CornerRule({0, 0}, {3, 0}, {3, 4}, 44);
-  EXPECT_NEAR(static_cast<double>(d.DeviationDeg), 90, 1e-9);
+  EXPECT_NEAR(static_cast<double>(d.DeviationDeg()), 90, 1e-9);
   EXPECT_EQ(d.AP, 3);
   EXPECT_EQ(d.PB, 4);
   EXPECT_EQ(d.AB, 5);
