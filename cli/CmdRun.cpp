@@ -243,11 +243,13 @@ int RunProgramCommand(const std::vector<std::string>& args) {
     ShowMessage(op, "Není co obrábět", PromptKind::Error);
     log.Event("Error:No data");
   } else if (CheckDataInTravel(ProgramExtent(state.NcProgram), state, op, log)) {
+    // Ctrl+C from here on ends the run, also when it comes during the reference.
     std::signal(SIGINT, OnInterrupt);
+    state.Engine.RunContinuous = true;
     bool ready = !reference || ReferenceAndPark(engine);
     if (ready) {
       log.Event("Cycle Start");
-      state.Engine.RunContinuous = true;
+      log.Clear();  // "c:\Obrab.log" holds this run
       RunResult result = engine.RunProgram(state.NcProgram);
       face.Finish();
       // The last moves may still run: the position once the machine stands

@@ -129,6 +129,9 @@ class Engine {
   bool RunParamCommand();
   // "?" to the spindle unit, when there is one: SpindleUnitId.
   bool ReadSpindleUnitId();
+  // Why the machine stopped: the 16 cause bits ("SR4", "SR5" from the
+  // counter) and the software cause (bit 4 of "SR6").
+  bool ReadCauses(uint16_t& causes, bool& software);
 
   // --- commands ----------------------------------------------------------------------
   int SendIp(std::string_view text);
@@ -203,7 +206,6 @@ class Engine {
   void ServeRequests();
   std::string& MoveCommand(char letter, const Steps4& delta);
   Real RadiusA(const Steps4& steps) const;
-  bool ReadCauses(uint16_t& causes, bool& software);
 
   // Outputs (Outputs.cpp).
   bool SpindleUnitSpeed();

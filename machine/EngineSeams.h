@@ -10,10 +10,16 @@ namespace tessil {
 
 class Engine;
 
-// Called by every move loop of a run when InterruptPending is set after a
-// move. It returns with the motion resumed (the run goes on and repeats the
-// move until it is taken), or with LinkFailed set, which ends the run through
-// the run-end steps.
+// Called by every move loop of a run (Engine::MoveTaken: the feed moves, the
+// chords, the stopping moves, the decomposed moves of rapid lines and the
+// park) when InterruptPending is set after a move, whether the move was taken
+// or not. It returns with the motion resumed (the run goes on and offers the
+// move again until it is taken), or with LinkFailed set, which ends the run
+// through the run-end steps. Its own moves go through the same loop, so an
+// interrupt during them comes back here one level deeper
+// (EngineState::InterruptLevel). The engine gives it what it needs: the
+// stable read, the cause reading, the outputs and the spindle update, the
+// positions in steps, the park (DecomposedMove) and the reference runs.
 class InterruptHandler {
  public:
   virtual ~InterruptHandler() = default;

@@ -35,6 +35,8 @@ struct EngineSettings {
   bool ABrake = false;
   // The main window draws the marker of the tool position.
   bool PositionMarker = true;
+  // Feed of the Z lift and lowering around an interrupt, mm/s.
+  Real LiftFeed = 10;
 };
 
 struct EngineState {
