@@ -89,6 +89,9 @@ class ControllerLink {
   // LinkFailed and InterruptPending. An empty command sends a kept or open
   // block and nothing else.
   int SendCommand(std::string_view command);
+  // One command through repetition and recall, past any open block, which it
+  // leaves as it is: the position poll, which also runs while a block waits.
+  int SendUnblocked(std::string_view command) { return SendWithRecovery(command); }
 
   // Switches the transmission checksums of the interpolation unit and the
   // counter on or off, whatever mode each is in now.

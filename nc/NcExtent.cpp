@@ -48,7 +48,8 @@ void WidenArc(NcExtent& e, const Vec4& start, const Vec4& end, const Vec4& centr
 
 Real ArcSweep(Real startAngle, Real endAngle, bool clockwise) {
   Real sweep = endAngle - startAngle;
-  if (std::fabs(sweep) < 1e-6L) sweep = 2 * kPi;
+  // A full turn goes round in the arc's own direction.
+  if (std::fabs(sweep) < 1e-6L) return clockwise ? -2 * kPi : 2 * kPi;
   if (clockwise && sweep > 0) sweep -= 2 * kPi;
   if (!clockwise && sweep < 0) sweep += 2 * kPi;
   return sweep;

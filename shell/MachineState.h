@@ -18,6 +18,7 @@
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
 #include "link/LinkSettings.h"
+#include "machine/EngineState.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcProgram.h"
 #include "link/LinkState.h"
@@ -83,6 +84,7 @@ struct MachineState {
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)
   bool StartupDone = false;   // the first showing of the main window has run
   std::array<Real, kToolCount> ToolWorkTime{};  // machining time per tool in this run, s
+  EngineState Engine;         // the program execution engine: positions in steps, run flags
 };
 
 // Work coordinates (WCS) of a machine position, per axis:

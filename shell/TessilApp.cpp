@@ -8,6 +8,7 @@
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "machine/RefMove.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcFiles.h"
 #include "shell/CommandLine.h"
@@ -37,7 +38,8 @@ TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& 
       clock_(clock),
       op_(op),
       pump_(pump),
-      link_(state.Link, state.Line, log, paths, clock, &op, &pump, std::move(transports)) {}
+      link_(state.Link, state.Line, log, paths, clock, &op, &pump, std::move(transports)),
+      engine_(state, link_, log, paths, clock, op, pump) {}
 
 bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
   // 2. The event log opens a new day block on "Tessil Start".
@@ -95,13 +97,23 @@ void TessilApp::FormShow() {
   options.op = &op_;
   FileToParam(state_, paths_.InExeDir(state_.CfgFileName), options);
   log_.Event("MachineCfg:" + state_.CfgFileName);
+  engine_.RefreshParams();
 
   // 6. The controller link; the program goes on without it when it fails.
   state_.Line.LinkOnline = true;
   state_.Line.LinkOnline = link_.ConnectController();
+  state_.Engine.RunContinuous = false;
+  state_.Engine.RunStepRequest = false;
+  state_.Engine.RunEndRequest = false;
+  // Which speed scale the spindle unit has, from its identification.
+  if (state_.Line.LinkOnline) engine_.ReadSpindleUnitId();
 
   // 9. The OpenGL choice is taken once, at start-up.
   state_.GLActive = state_.Setup.UseGL;
+
+  // 10.
+  state_.Engine.SpindleSpeed = state_.Params.MinOtacky;
+  state_.Engine.RapidSpeed = state_.Params.DefaultRychloposuv;
 
   // 11.
   if (!state_.Line.LinkOnline) ShowLinkFailure();
@@ -111,6 +123,7 @@ void TessilApp::FormShow() {
   if (state_.Line.LinkOnline) {
     link_.SendCommand(std::string(1, state_.Link.AddrInterpolator) + "O0," +
                       ByteToHex(state_.Line.OutputByte));
+    if (std::optional<std::string> limits = engine_.LimitsCommand()) link_.SendCommand(*limits);
   }
 
   // 16.
@@ -154,10 +167,14 @@ std::string TessilApp::StartupQuestion() const {
 }
 
 void TessilApp::TimerWarning() {
+  // 1.
+  if (state_.Line.LinkOnline) engine_.PositionPoll();
+
   // 2. The question stands 200 px left of and 100 px above the window's centre.
   bool reference = state_.Params.OnStartRefer || AskYesNo(op_, StartupQuestion(), -200, -100);
 
   // 3.
+  if (reference) ReferenceAndPark(engine_);
   log_.Event(reference ? "RefMove:Yes" : "RefMove:No");
 
   // 4. The data file of the command line, with the key input switched off meanwhile.

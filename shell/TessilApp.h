@@ -13,6 +13,7 @@
 #include "base/Pump.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
+#include "machine/Engine.h"
 #include "shell/MachineState.h"
 
 namespace tessil {
@@ -55,6 +56,9 @@ class TessilApp {
   TLog& Log() { return log_; }
   // The controller link, over the link settings and state of MachineState.
   ControllerLink& Link() { return link_; }
+  // The execution engine on that link; its face and hand-overs are the window's.
+  Engine& GetEngine() { return engine_; }
+  void SetEngineSeams(const EngineSeams& seams) { engine_.SetSeams(seams); }
 
  private:
   // The "Chyba komunikace" box with the possible causes of a failed connection.
@@ -67,6 +71,7 @@ class TessilApp {
   Operator& op_;
   Pump& pump_;
   ControllerLink link_;
+  Engine engine_;
 };
 
 }  // namespace tessil

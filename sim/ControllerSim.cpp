@@ -40,6 +40,15 @@ ControllerSim::ControllerSim(const SimConfig& config)
   if (config.AddrToolChanger != 'n') {
     add(std::make_unique<ToolChangerUnit>(config.AddrToolChanger, machine_, trace_));
   }
+  // Every move the interpolation unit executed, with where it left the axes.
+  const std::string prefix = std::string("do ") + config.AddrInterpolator + " ";
+  machine_.SetMoveObserver([this, prefix](const Axes& move, SimMachine::MoveEnd end,
+                                          const Axes& at) {
+    const char* how = end == SimMachine::MoveEnd::Done          ? "moved "
+                      : end == SimMachine::MoveEnd::Interrupted ? "stopped "
+                                                                : "dropped ";
+    trace_.Add(prefix + how + AxesText(move) + " -> " + AxesText(at));
+  });
 }
 
 SimUnit* ControllerSim::UnitAt(char address) {

@@ -81,6 +81,7 @@ void SimMachine::AdvanceTo(double nowMs) {
     }
     if (end > nowMs) break;  // still running
     pos_ = to;
+    if (observer_) observer_(move.taken, MoveEnd::Done, pos_);
     queue_.pop_front();
     segStart_ = end;
     now_ = end;
@@ -90,7 +91,7 @@ void SimMachine::AdvanceTo(double nowMs) {
 
 void SimMachine::Enqueue(const Axes& delta) {
   if (queue_.empty()) segStart_ = now_;
-  queue_.push_back({delta, rate_ * overridePercent_ / 100.0});
+  queue_.push_back({delta, rate_ * overridePercent_ / 100.0, delta});
   taken_.push_back(delta);
   CheckNow();
 }
@@ -106,6 +107,10 @@ Axes SimMachine::Position() const {
 }
 
 void SimMachine::Discard() {
+  if (observer_ && !queue_.empty()) {
+    const Axes at = Position();
+    for (const Move& move : queue_) observer_(move.taken, MoveEnd::Dropped, at);
+  }
   queue_.clear();
   latched_ = false;
   cause_ = 0;
@@ -138,9 +143,11 @@ void SimMachine::LatchHere(double atMs, uint16_t extraCause, bool software) {
     pos_ = here;
     segStart_ = atMs;
   }
+  const bool stopped = !queue_.empty() && !latched_;
   latched_ = true;
   cause_ = static_cast<uint16_t>(ActiveEnabled(pos_) | extraCause);
   softwareCause_ = software;
+  if (stopped && observer_) observer_(queue_.front().taken, MoveEnd::Interrupted, pos_);
 }
 
 void SimMachine::CheckNow() {
@@ -172,7 +179,9 @@ bool SimMachine::SensorPressed(const Point& p) const {
 
 bool SimMachine::LevelAt(int input, const Point& p) const {
   bool external = ((externalLevels_ >> input) & 1) != 0;
-  if (input >= 0 && input < 4) return external && !(p[input] <= 0);  // a closed switch pulls low
+  // A closed switch pulls low: from the origin down, up to where the axis
+  // would round to the first step past it.
+  if (input >= 0 && input < 4) return external && !(p[input] < 0.5);
   if (input == kSensorContactInput) return external || SensorPressed(p);
   return external;
 }

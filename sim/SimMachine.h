@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,18 @@ namespace tessil::sim {
 
 class SimMachine {
  public:
+  // How a move taken into the queue left it.
+  enum class MoveEnd {
+    Done,         // ran to its end
+    Interrupted,  // an interrupt stopped it; the rest waits for a resume
+    Dropped,      // discarded ("D", "K", "R") before it ended
+  };
+  // Told of every move that leaves the queue or stops: the move as it was
+  // taken, how it ended and where the axes stand then.
+  using MoveObserver = std::function<void(const Axes& move, MoveEnd end, const Axes& at)>;
+
   explicit SimMachine(const SimConfig& config);
+  void SetMoveObserver(MoveObserver observer) { observer_ = std::move(observer); }
 
   // Runs the motion up to `nowMs`, stopping it where an interrupt comes.
   void AdvanceTo(double nowMs);
@@ -80,6 +92,7 @@ class SimMachine {
   struct Move {
     Axes delta;
     double rate;  // steps per second of the leading axis, override included
+    Axes taken;   // the move as it was taken
   };
 
   double DurationMs(const Move& move) const;
@@ -112,6 +125,7 @@ class SimMachine {
   bool latched_ = false;
   uint16_t cause_ = 0;
   bool softwareCause_ = false;
+  MoveObserver observer_;
 };
 
 }  // namespace tessil::sim

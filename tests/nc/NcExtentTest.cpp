@@ -41,6 +41,10 @@ TEST(NcExtentTest, ArcsWidenByTheQuarterPointsTheyPass) {
                             "N3 G3 X0.0 Y0.0 Z0.0 I5.0 J0.0 K0.0"});
   ExpectNear(full.Min, {0, -5, 0, 0});
   ExpectNear(full.Max, {10, 5, 0, 0});
+  // A full circle in one line goes all the way round, clockwise too.
+  NcExtent round = ExtentOf({"N1 G0 X0.0 Y0.0 Z0.0", "N2 G2 X0.0 Y0.0 I5.0 J0.0"});
+  ExpectNear(round.Min, {0, -5, 0, 0});
+  ExpectNear(round.Max, {10, 5, 0, 0});
   // In the XZ plane the bulge is in Z; directions are measured from X towards Z.
   NcExtent xz = ExtentOf({"N1 G18", "N2 G0 X0.0 Y0.0 Z0.0", "N3 G2 X10.0 Z0.0 I5.0 K0.0"});
   ExpectNear(xz.Min, {0, 0, 0, 0});

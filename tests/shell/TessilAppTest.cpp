@@ -186,6 +186,25 @@ TEST_F(TessilAppTest, StartupQuestionText) {
   EXPECT_EQ(app_.StartupQuestion(), expected);
 }
 
+TEST_F(TessilAppTest, StartupQuestionShowsTheControllersPositionAndYesReferencesAndParks) {
+  dir_.WriteBytes("Default.cfg",
+                  "MACHINE\r\n  ParkX=20\r\n  ParkY=30\r\n  ParkZ=-4\r\nENDMACHINE\r\n");
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  // The first showing also gave the controller the travel in steps.
+  const std::vector<std::string>& written = loop_->Written();
+  EXPECT_NE(std::find(written.begin(), written.end(), "!0VL14400,9600,4000,3600"), written.end());
+  op_.Expect("Kontrolér má teď polohu  100.000, 100.000, -10.000,   0.000", kButtonYes);
+  app_.TimerWarning();
+  std::vector<std::string> events = Events(dir_);
+  auto yes = std::find(events.begin(), events.end(), "RefMove:Yes");
+  ASSERT_NE(yes, events.end());
+  EXPECT_EQ(yes[-1], "RefMoveDist:0 mm,0 mm,0 mm,0 st");  // every home on its switch
+  EXPECT_EQ(sim_.Machine().CounterPosition(), (sim::Axes{1600, 2400, -320, 0}));
+  EXPECT_EQ(state_.MachinePos, (Vec4{20, 30, -4, 0}));
+}
+
 TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
   // The parameter comes from the machine parameter file, read at the first showing.
   dir_.WriteBytes("Default.cfg", "MACHINE\r\n  OnStartRefer=TRUE\r\nENDMACHINE\r\n");

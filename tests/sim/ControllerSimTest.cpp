@@ -171,6 +171,43 @@ TEST_F(SimTest, ReferenceSwitchInterruptsTheSearchAndReleasesOnTheWayBack) {
   EXPECT_EQ(Send("1P4"), "0:0,0,0,0");
 }
 
+TEST_F(SimTest, SwitchOpensAtTheFirstStepPastTheOriginWhereverTheCheckFalls) {
+  config_.StartPosition = {0, 8000, 800, 0};  // X on its switch
+  EXPECT_EQ(Send("1SW2,01"), "0");            // interrupts when the switch opens
+  EXPECT_EQ(Send("1SW0,01"), "0");
+  EXPECT_EQ(Send("0V400"), "0");
+  EXPECT_EQ(Send("0L1000"), "0");
+  nowMs_ = 1;  // 0.4 steps on: still closed
+  EXPECT_EQ(Send("1P4"), "0:0,8000,-800,0");
+  nowMs_ = 10;
+  EXPECT_EQ(Send("1P4"), "8:1,8000,-800,0");
+}
+
+TEST_F(SimTest, TraceShowsEveryMoveExecutedWithWhereItLeftTheAxes) {
+  Send("0V1000");
+  Send("0L100");
+  Send("0L-50,5");
+  nowMs_ = 1000;
+  Send("1P4");
+  Send("1SW0,10");  // the stop key
+  Send("0L500");
+  nowMs_ = 1100;
+  sim().Machine().AdvanceTo(nowMs_);
+  sim().Machine().Press(config_.StopInput);
+  Send("0D");
+  std::vector<std::string> done;
+  for (const std::string& line : sim().Trace().Lines()) {
+    if (line.starts_with("do 0 moved") || line.starts_with("do 0 stopped") ||
+        line.starts_with("do 0 dropped")) {
+      done.push_back(line);
+    }
+  }
+  EXPECT_EQ(done, (std::vector<std::string>{"do 0 moved 100,0,0,0 -> 8100,8000,800,0",
+                                            "do 0 moved -50,5,0,0 -> 8050,8005,800,0",
+                                            "do 0 stopped 500,0,0,0 -> 8150,8005,800,0",
+                                            "do 0 dropped 500,0,0,0 -> 8150,8005,800,0"}));
+}
+
 TEST_F(SimTest, ToolSensorContactInterruptsTheMoveDown) {
   config_.SensorPlace = {2000, 2000, 4000, 0};
   config_.StartPosition = {2000, 2000, 100, 0};

@@ -1,0 +1,250 @@
+#include "machine/Engine.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "link/Framing.h"
+#include "machine/LookAhead.h"
+
+namespace tessil {
+
+Engine::Engine(MachineState& state, ControllerLink& link, TLog& log, const Paths& paths,
+               Clock& clock, Operator& op, Pump& pump, EngineSeams seams)
+    : state_(state), link_(link), log_(log), paths_(paths), clock_(clock), op_(op), pump_(pump) {
+  SetSeams(seams);
+  RefreshParams();
+  // A block answered busy waits for the motion with a position poll; it must
+  // not go through the block itself.
+  link_.SetPositionPoll([this] {
+    PositionPoll();
+    return lastPollCode_;
+  });
+}
+
+Engine::~Engine() { link_.SetPositionPoll({}); }
+
+void Engine::SetSeams(const EngineSeams& seams) {
+  face_ = seams.face != nullptr ? seams.face : &defaultFace_;
+  view_ = seams.view != nullptr ? seams.view : &defaultView_;
+  plc_ = seams.plc != nullptr ? seams.plc : &defaultPlc_;
+  interrupts_ = seams.interrupts != nullptr ? seams.interrupts : &defaultInterrupts_;
+  toolChange_ = seams.toolChange != nullptr ? seams.toolChange : &defaultToolChange_;
+}
+
+void Engine::RefreshParams() {
+  const MachineParams& p = state_.Params;
+  scales_ = ScalesOf(p);
+  rates_.Scales = scales_;
+  rates_.MinFeed = p.MinStepRate;
+  rates_.MinPulse = p.MinPulsu;
+  rates_.MaxPulse = p.MaxPulsu;
+  rates_.ConstantVelocity = state_.Engine.Settings.ConstantVelocity;
+  cosLimit_ = CornerCosLimit(p.MezniUhel);
+}
+
+void Engine::HandInterrupt() { interrupts_->HandleInterrupt(*this); }
+
+// --- the run -------------------------------------------------------------------
+
+RunResult Engine::RunProgram(const NcProgram& program) {
+  aborted_ = false;
+  EngineState& run = state_.Engine;
+  const bool pumping = state_.Line.PumpMessages;
+  state_.Line.PumpMessages = true;
+  RefreshParams();
+
+  bool ended = false;
+  if (RunStart()) {
+    ended = LineLoop(program);
+    if (!Stopped()) EndOfProgram();
+  }
+  RunResult result = state_.Line.LinkFailed ? RunResult::LinkFailed
+                     : aborted_             ? RunResult::Refused
+                     : ended                ? RunResult::Ended
+                                            : RunResult::Completed;
+  RunEnd();
+  run.Busy = false;
+  state_.Line.PumpMessages = pumping;
+  return result;
+}
+
+bool Engine::RunStart() {
+  EngineState& run = state_.Engine;
+  // 1.
+  if (log_.Debug()) {
+    std::error_code ec;
+    std::filesystem::remove(paths_.InExeDir(kDebugLogName), ec);
+    std::filesystem::remove(paths_.InExeDir(kCornerLogName), ec);
+  }
+  // 2.
+  state_.Line.BlockEnabled = state_.Link.BlockEnabled;
+  state_.Line.BlockPending = false;
+  // 3.
+  face_->OnlineClear();
+  state_.Line.LinkFailed = false;
+  run.Busy = true;
+  // 4.
+  state_.ToolWorkTime.fill(0);
+  run.RunStartS = run.ToolStartS = NowS();
+  run.CurrentTool = 0;
+  run.FirstTool = true;
+  run.StoredZ = state_.RefBodGlob.Z;
+  run.WantSensorRef = true;
+  // 5.
+  run.FeedOverride = 1;
+  run.SpindleOverride = 1;
+  run.Feed = state_.Params.DefaultPosuv;
+  run.SpindleSpeed = state_.Params.DefaultRPM;
+  run.Rapid = false;
+  run.WorkPlane = 1;
+  // 6.
+  log_.Add(kTraceRunStart);
+
+  // 7.
+  std::optional<std::string> limits = LimitsCommand();
+  if (!limits) {
+    Refuse();
+    return false;
+  }
+  if (!IpOk("D") || !InterruptMasks() || !CounterOk("MU") || !AtCommand() ||
+      !RunParamCommand() || !IpOk(run.Settings.ConstantVelocity ? "VK" : "VN") ||
+      !Ok(link_.SendCommand(*limits))) {
+    return false;
+  }
+  state_.Line.OutputByte |= 0x0F;
+  if (!SendOutputs() || !SpindleSpeedUpdate() || !InterruptMasks() || !StableRead()) return false;
+
+  // 8.
+  run.Current = run.Target = run.Read;
+  run.Programmed = WorkPos(state_, StepsToMachine(run.Read, scales_));
+  run.FeedOverride = 1;
+  if (!MotionParams()) return false;
+  const int64_t rate =
+      NearestClamped(run.Feed * scales_.S[0], rates_.MinPulse, std::max(rates_.MinPulse, rates_.MaxPulse));
+  if (!IpNumber("V", rate)) return false;
+  ShowFeed();
+  return true;
+}
+
+bool Engine::LineLoop(const NcProgram& program) {
+  EngineState& run = state_.Engine;
+  LookAhead ahead(program.end());
+  for (NcProgram::Iterator it = program.begin(); it != program.end();) {
+    std::string_view text = *it;
+    EngineLine line = ahead.LineAt(it);
+    ++it;
+    ahead.At(it);
+    // 1.
+    run.LineText.assign(text);
+    if (state_.Setup.CheckBoxVypis) face_->ShowLineValues(text);
+    // 2.
+    if (!run.RunContinuous) {
+      bool endRequested = false;
+      if (!PauseBetweenLines(text, endRequested)) return false;
+      if (endRequested) return true;
+    }
+    // 3.
+    face_->OnlineShowLine(text);
+    Execute(line, &ahead);
+    if (Stopped()) return false;
+  }
+  return false;
+}
+
+bool Engine::PauseBetweenLines(std::string_view text, bool& endRequested) {
+  EngineState& run = state_.Engine;
+  if (!StoppingMove() || !StableRead() || !CounterOk("MD")) return false;
+  face_->OnlineShowLine(text);
+  for (;;) {
+    pump_.ProcessMessages();
+    if (run.RunContinuous) break;
+    if (run.RunStepRequest) {
+      run.RunStepRequest = false;
+      break;
+    }
+    if (run.RunEndRequest) {
+      run.RunEndRequest = false;
+      endRequested = true;
+      break;
+    }
+    clock_.SleepMs(10);
+  }
+  return CounterOk("MU");
+}
+
+void Engine::EndOfProgram() {
+  EngineState& run = state_.Engine;
+  state_.Line.OutputByte |= 0x0F;
+  if (!SendOutputs() || !StoppingMove()) return;
+  // A turns far from zero are taken off, so that the park does not unwind them.
+  std::optional<int64_t> turn = Nearest(360 * scales_.S[3]);
+  if (turn && *turn > 0 && (run.Current[3] >= *turn || run.Current[3] <= -*turn)) {
+    run.Current[3] %= *turn;
+    run.Target[3] = run.Current[3];
+    if (!IpNumber("NA", run.Current[3])) return;
+  }
+  if (!IpOk("XM100")) return;
+  Steps4 park;
+  if (!MachineToSteps(state_.ParkPos, scales_, park)) {
+    Refuse();
+    return;
+  }
+  run.Target = park;
+  DecomposedMove(true);
+}
+
+void Engine::RunEnd() {
+  EngineState& run = state_.Engine;
+  LinkState& line = state_.Line;
+  // Nothing of a failed run may move later: a block left open or kept is dropped.
+  if (Stopped()) {
+    line.BlockCount = 0;
+    line.BlockTable.clear();
+    line.BlockPending = false;
+  } else if (line.BlockCount > 0) {
+    link_.SendCommand("");
+  }
+  line.BlockEnabled = false;
+  line.OutputByte |= 0x0F;
+  SendOutputs();
+  SendCounter("MD");
+  log_.Add(kTraceRunEnd);
+  log_.Dump(kDumpObrab);
+  face_->RunEnded();
+  run.Busy = false;
+  CloseToolTime();
+}
+
+void Engine::CloseToolTime() {
+  EngineState& run = state_.Engine;
+  if (run.CurrentTool >= 1 && run.CurrentTool <= kToolCount && !run.FirstTool) {
+    state_.ToolWorkTime[run.CurrentTool - 1] = NowS() - run.ToolStartS;
+  }
+}
+
+void Engine::Refuse() {
+  if (aborted_) return;
+  aborted_ = true;
+  ShowMessage(op_, "Chybná souřadnice: " + state_.Engine.LineText, PromptKind::Error);
+  log_.Event("Error:BadTarget");
+}
+
+// --- seams' defaults ------------------------------------------------------------
+
+void EndRunOnInterrupt::HandleInterrupt(Engine& engine) {
+  EngineState& run = engine.Run();
+  ++run.InterruptLevel;
+  const std::string level = std::to_string(run.InterruptLevel);
+  engine.Log().Add(std::string(";=== Preruseni ").append(level).append(".level ==="));
+  engine.Log().Event("Intr Stop");
+  if (engine.IpOk("R") && engine.IpOk("D")) engine.StableRead();
+  engine.Log().Add(std::string(";=== Konec preruseni ").append(level).append(".level ==="));
+  engine.State().Line.LinkFailed = true;
+  --run.InterruptLevel;
+}
+
+bool ToolChangeGoesOn::ManualToolChange(Engine& engine, int /*tool*/) {
+  return engine.StoppingMove() && engine.StableRead();
+}
+
+}  // namespace tessil

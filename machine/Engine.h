@@ -1,0 +1,242 @@
+#pragma once
+// The program execution engine: runs an NC program on the machine line by
+// line, turning every move into relative step commands for the interpolation
+// unit, and owns the primitives every machine operation moves with: the move
+// with its busy repetition, the decomposed and positioning moves, the position
+// poll and the stable read, the outputs, the overrides and the parameter
+// commands.
+//
+// Everything runs on the calling thread. While a run goes, PumpMessages is set
+// so that the window's handlers run before each exchange; they only set the
+// flags of EngineState (RunContinuous, RunStepRequest, RunEndRequest) and the
+// key requests of LinkState.
+//
+// Failures: a command that fails for good leaves LinkFailed set (the link
+// does that) and the operation stops. A value that cannot become a step count
+// (not finite, or beyond 64 bits) is never sent: the run is refused with
+// "Chybná souřadnice: " + the line and the event "Error:BadTarget".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/Clock.h"
+#include "base/Operator.h"
+#include "base/Paths.h"
+#include "base/Pump.h"
+#include "link/Controller.h"
+#include "link/UniLog.h"
+#include "machine/EngineLine.h"
+#include "machine/EngineSeams.h"
+#include "machine/MotionMath.h"
+#include "shell/MachineState.h"
+
+namespace tessil {
+
+class LookAhead;
+
+// Trace lines of the engine.
+inline constexpr std::string_view kTraceRunStart = ";=== Obrabeni G code ===";
+inline constexpr std::string_view kTraceRunEnd = ";=== Konec obrabeni ===";
+inline constexpr std::string_view kTraceFeed = ";=== Posuv ===";
+inline constexpr std::string_view kTraceRapid = ";=== Rychloposuv ===";
+// The debug file of the corner decisions, written while the debug flag is set.
+inline constexpr std::string_view kCornerLogName = "r:\\Gcode.log";
+
+inline constexpr int kPollIntervalMs = 40;  // position polls during moves, at most this often
+inline constexpr int kBusyRetryMs = 5;      // a move answered busy is offered again after this
+
+enum class RunResult {
+  Completed,   // every line ran, the machine parked
+  Ended,       // ended on the end request, the machine parked
+  LinkFailed,  // a command failed for good (also an interrupt that ended the run)
+  Refused,     // a line gave a position that cannot be sent; nothing of it moved
+};
+
+enum class MoveResult {
+  Taken,        // the controller took the move: current := target
+  Interrupted,  // not taken: an interrupt is pending
+  Failed,       // LinkFailed, or the position could not be read
+};
+
+class Engine {
+ public:
+  Engine(MachineState& state, ControllerLink& link, TLog& log, const Paths& paths, Clock& clock,
+         Operator& op, Pump& pump, EngineSeams seams = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void SetSeams(const EngineSeams& seams);
+
+  // --- the run ---------------------------------------------------------------------
+  // Runs the whole program: run start, the line loop, the end of the program
+  // (devices off, park) and the run end, which always switches the outputs
+  // off, sends "MD" and dumps the trace to "c:\Obrab.log".
+  RunResult RunProgram(const NcProgram& program);
+  // Interprets one NC line (in a run, between RunProgram's start and end).
+  void ExecuteLine(std::string_view text);
+
+  // --- moves -----------------------------------------------------------------------
+  // Sends the move from Current to Target with the segment letter 'C', 'L' or
+  // 'J', polling the position and serving the key requests, offering it again
+  // while it is answered busy.
+  MoveResult Move(char letter);
+  // Move until taken, handing interrupts over after each try and after the
+  // move; false when the operation must stop.
+  bool MoveTaken(char letter);
+  // Finishes the queued motion: a stopping move to where it ends.
+  bool StoppingMove();
+  // "B" with the maximum pulse rate, then Z alone and X, Y, A, in the order
+  // that keeps the tool high; each part a stopping move at the rapid speed.
+  // With `handOver` interrupts go to the handler; without, the move stops at
+  // the first one and returns false with InterruptPending set.
+  bool DecomposedMove(bool handOver);
+  // The positioning move of the dialogs and the park after a reference run:
+  // to `machine` (mm, A degrees). False when it failed or was interrupted.
+  bool PositioningMove(const Vec4& machine);
+
+  // --- position --------------------------------------------------------------------
+  enum class PollResult { Read, Unreadable, Failed };
+  // "P4" to the counter: Read, MachinePos and the displays.
+  PollResult PositionPoll();
+  // Polls until two answers agree (four retries after unreadable answers).
+  bool StableRead();
+
+  // --- outputs and parameters -------------------------------------------------------
+  bool SendOutputs();  // "O0," + OutputByte
+  bool SpindleSpeedUpdate();
+  bool SpindleOn(bool ccw);
+  bool SpindleOff();
+  bool Coolant(bool on);
+  bool Laser(bool on);
+  bool Air(bool on);
+  bool FeedOverrideUp();
+  bool FeedOverrideDown();
+  bool SpindleOverrideUp();
+  bool SpindleOverrideDown();
+  void ShowFeed();
+  bool InterruptMasks();
+  bool MotionParams();
+  bool JogParams();
+  // "VL" with the travel in steps (address included); nullopt when a limit
+  // does not convert.
+  std::optional<std::string> LimitsCommand() const;
+  // "@" to the interpolation unit; AtValue keeps the value.
+  bool AtCommand();
+  // "T" with the run parameter: the dwell between vectors (Delay, ms).
+  bool RunParamCommand();
+  // "?" to the spindle unit, when there is one: SpindleUnitId.
+  bool ReadSpindleUnitId();
+  // Why the machine stopped: the 16 cause bits ("SR4", "SR5" from the
+  // counter) and the software cause (bit 4 of "SR6").
+  bool ReadCauses(uint16_t& causes, bool& software);
+
+  // --- commands ----------------------------------------------------------------------
+  int SendIp(std::string_view text);
+  int SendCounter(std::string_view text);
+  bool IpOk(std::string_view text) { return Ok(SendIp(text)); }
+  bool CounterOk(std::string_view text) { return Ok(SendCounter(text)); }
+  // `name` followed by a decimal number, to the interpolation unit.
+  bool IpNumber(std::string_view name, int64_t value);
+  // `name` followed by a byte as two hexadecimal digits, to the counter.
+  bool CounterByte(std::string_view name, uint8_t value);
+  // True when the command was done. Any other outcome counts as LinkFailed,
+  // also one the link does not mark (no link at all, a command not taken).
+  bool Ok(int code) {
+    if (code == LinkCode::Done && !state_.Line.LinkFailed) return true;
+    state_.Line.LinkFailed = true;
+    return false;
+  }
+  // The value of an answer from its `from`-th character, hexadecimal.
+  std::optional<uint32_t> AnswerHex(size_t from) const;
+
+  // --- seams ---------------------------------------------------------------------------
+  void HandInterrupt();
+  void Event(PlcEvent event) { plc_->Event(event); }
+  MachineFace& Face() { return *face_; }
+
+  // The operation must stop: LinkFailed, or a refused or unreadable position.
+  bool Stopped() const { return state_.Line.LinkFailed || aborted_; }
+  // Marks the operation as failed without a link failure.
+  void Abort() { aborted_ = true; }
+  // A new operation starts: no failure yet.
+  void ResetStop() {
+    aborted_ = false;
+    state_.Line.LinkFailed = false;
+  }
+
+  MachineState& State() { return state_; }
+  EngineState& Run() { return state_.Engine; }
+  ControllerLink& Link() { return link_; }
+  TLog& Log() { return log_; }
+  Clock& GetClock() { return clock_; }
+  Operator& Op() { return op_; }
+  Pump& GetPump() { return pump_; }
+  const AxisScales& Scales() const { return scales_; }
+  Real NowS() { return static_cast<Real>(clock_.NowMs()) / 1000; }
+  // Work coordinates (mm) to steps; false (and the run refused) when they do not convert.
+  bool WorkToSteps(const Vec4& work, Steps4& out);
+  // Takes the scales and the rate limits from the machine parameters again.
+  void RefreshParams();
+
+ private:
+  // Run (Engine.cpp).
+  bool RunStart();
+  bool LineLoop(const NcProgram& program);
+  bool PauseBetweenLines(std::string_view text, bool& endRequested);
+  void EndOfProgram();
+  void RunEnd();
+  void CloseToolTime();
+
+  // Execute line (ExecuteLine.cpp).
+  void Execute(const EngineLine& line, LookAhead* ahead);
+  bool LeaveRapid();
+  bool LinearMove(const EngineLine& line, LookAhead* ahead);
+  bool ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead);
+  bool RapidMove(const EngineLine& line);
+  bool ToolLine(int tool);
+  bool MCodes(const EngineLine& line);
+  bool Dwell(Real seconds);
+  char Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b);
+  void Refuse();
+
+  // Moves (Motion.cpp).
+  void ServeRequests();
+  std::string& MoveCommand(char letter, const Steps4& delta);
+  Real RadiusA(const Steps4& steps) const;
+
+  // Outputs (Outputs.cpp).
+  bool SpindleUnitSpeed();
+  bool PulseSpindle(uint8_t bit);
+
+  MachineState& state_;
+  ControllerLink& link_;
+  TLog& log_;
+  const Paths& paths_;
+  Clock& clock_;
+  Operator& op_;
+  Pump& pump_;
+
+  MachineFace defaultFace_;
+  TViewPos defaultView_;
+  PlcEvents defaultPlc_;
+  EndRunOnInterrupt defaultInterrupts_;
+  ToolChangeGoesOn defaultToolChange_;
+  MachineFace* face_ = &defaultFace_;
+  TViewPos* view_ = &defaultView_;
+  PlcEvents* plc_ = &defaultPlc_;
+  InterruptHandler* interrupts_ = &defaultInterrupts_;
+  ToolChangeHandler* toolChange_ = &defaultToolChange_;
+
+  AxisScales scales_;
+  RateLimits rates_;
+  Real cosLimit_ = -1;  // of the corner rule, from MezniUhel
+  bool aborted_ = false;
+  int lastPollCode_ = 0;
+  std::string command_;   // scratch for the commands sent
+  std::string moveText_;  // scratch for a move command
+};
+
+}  // namespace tessil

@@ -1,0 +1,268 @@
+// The move primitive and the moves built on it.
+
+#include <charconv>
+#include <cmath>
+
+#include "link/Framing.h"
+#include "machine/Engine.h"
+
+namespace tessil {
+
+namespace {
+
+void AppendInt(std::string& out, int64_t value) {
+  char buffer[24];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, end);
+}
+
+bool Difference(const Steps4& to, const Steps4& from, Steps4& delta) {
+  for (int i = 0; i < 4; ++i) {
+    if (__builtin_sub_overflow(to[i], from[i], &delta[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string& Engine::MoveCommand(char letter, const Steps4& delta) {
+  // dy, dz and da are left out from the right while they and all after them are zero.
+  moveText_.clear();
+  if (letter == 'J') moveText_ += "LJ";
+  moveText_ += letter;
+  int last = 0;
+  for (int i = 1; i < 4; ++i) {
+    if (delta[i] != 0) last = i;
+  }
+  for (int i = 0; i <= last; ++i) {
+    if (i > 0) moveText_ += ',';
+    AppendInt(moveText_, delta[i]);
+  }
+  return moveText_;
+}
+
+Real Engine::RadiusA(const Steps4& steps) const {
+  Vec4 work = WorkPos(state_, StepsToMachine(steps, scales_));
+  return std::hypot(work.Y, work.Z);
+}
+
+void Engine::ServeRequests() {
+  MoveRequests& requests = state_.Line.Requests;
+  if (requests.SpindleUp) {
+    requests.SpindleUp = false;
+    SpindleOverrideUp();
+  }
+  if (requests.SpindleDown) {
+    requests.SpindleDown = false;
+    SpindleOverrideDown();
+  }
+  if (requests.FeedUp) {
+    requests.FeedUp = false;
+    FeedOverrideUp();
+  }
+  if (requests.FeedDown) {
+    requests.FeedDown = false;
+    FeedOverrideDown();
+  }
+  if (requests.Hold) {
+    requests.Hold = false;
+    SendIp("H");
+  }
+}
+
+MoveResult Engine::Move(char letter) {
+  EngineState& run = state_.Engine;
+  const bool stopping = letter != 'C';
+  for (;;) {
+    // 1.
+    if (clock_.NowMs() - run.LastPollMs > kPollIntervalMs) {
+      if (PositionPoll() != PollResult::Read) {
+        if (!state_.Line.LinkFailed) {
+          log_.Event("Error:PosRead");
+          aborted_ = true;
+        }
+        return MoveResult::Failed;
+      }
+    }
+    // 2.
+    ServeRequests();
+    if (state_.Line.LinkFailed) return MoveResult::Failed;
+    // 3.
+    if (state_.Line.InterruptPending) return MoveResult::Interrupted;
+    // 4.
+    Steps4 delta;
+    if (!Difference(run.Target, run.Current, delta)) {
+      Refuse();
+      return MoveResult::Failed;
+    }
+    if (run.Settings.ABrake && stopping && delta[3] != 0 && !run.ABrakeReleased) {
+      Event(PlcEvent::ABrakeRelease);
+      run.ABrakeReleased = true;
+    }
+    const int code = SendIp(MoveCommand(letter, delta));
+    // 5.
+    if (code >= LinkCode::Incomplete || state_.Line.LinkFailed) {
+      state_.Line.LinkFailed = true;
+      return MoveResult::Failed;
+    }
+    if (code == LinkCode::Busy) {
+      if (state_.Line.InterruptPending) return MoveResult::Interrupted;
+      clock_.SleepMs(kBusyRetryMs);
+      continue;
+    }
+    run.Current = run.Target;
+    if (run.Settings.ABrake && stopping && delta[3] == 0 && run.ABrakeReleased) {
+      Event(PlcEvent::ABrakeEngage);
+      run.ABrakeReleased = false;
+    }
+    return MoveResult::Taken;
+  }
+}
+
+bool Engine::MoveTaken(char letter) {
+  for (;;) {
+    MoveResult result = Move(letter);
+    if (result == MoveResult::Failed) return false;
+    // A handler that lets the run go on resumes the motion, and the answer
+    // to that clears the flag; one that leaves it set is asked again.
+    bool first = true;
+    while (state_.Line.InterruptPending) {
+      if (!first) clock_.SleepMs(kBusyRetryMs);
+      first = false;
+      HandInterrupt();
+      if (Stopped()) return false;
+    }
+    if (result == MoveResult::Taken) return true;
+  }
+}
+
+bool Engine::StoppingMove() {
+  EngineState& run = state_.Engine;
+  run.Target = run.Current;
+  return MoveTaken('L');
+}
+
+bool Engine::DecomposedMove(bool handOver) {
+  EngineState& run = state_.Engine;
+  if (!IpNumber("B", rates_.MaxPulse)) return false;
+  const Steps4 goal = run.Target;
+  const Steps4 from = run.Current;
+  Steps4 parts[2];
+  if (goal[2] < from[2]) {
+    // Up first (Z = 0 is the top): Z alone, then X, Y and A at the new height.
+    parts[0] = {from[0], from[1], goal[2], from[3]};
+  } else {
+    parts[0] = {goal[0], goal[1], from[2], goal[3]};
+  }
+  parts[1] = goal;
+  const char letter = run.Settings.JogOption ? 'J' : 'L';
+  // Without a rapid speed of its own the slowest linear axis's top speed is taken.
+  Real speed = run.RapidSpeed;
+  if (!(speed > 0)) {
+    const Vec4& v = state_.Params.Vmax;
+    speed = std::min({v.X, v.Y, v.Z});
+  }
+  for (const Steps4& part : parts) {
+    if (part == run.Current) continue;
+    run.Target = part;
+    Steps4 delta;
+    if (!Difference(part, run.Current, delta)) {
+      Refuse();
+      return false;
+    }
+    if (!IpNumber("V", PulseRate(delta, speed, RadiusA(run.Current), rates_))) return false;
+    if (handOver) {
+      if (!MoveTaken(letter)) return false;
+      continue;
+    }
+    if (Move(letter) != MoveResult::Taken || state_.Line.InterruptPending) return false;
+  }
+  run.Target = goal;
+  return true;
+}
+
+bool Engine::ReadCauses(uint16_t& causes, bool& software) {
+  causes = 0;
+  software = false;
+  if (!CounterOk("SR4")) return false;
+  uint32_t low = AnswerHex(2).value_or(0);
+  if (!CounterOk("SR5")) return false;
+  uint32_t high = AnswerHex(2).value_or(0);
+  if (!IpOk("SR6")) return false;
+  std::optional<uint8_t> status =
+      state_.Line.LastAnswer.size() >= 4 ? HexByte(std::string_view(state_.Line.LastAnswer).substr(2, 2))
+                                         : std::nullopt;
+  causes = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
+  software = status && (*status & 0x10) != 0;
+  return true;
+}
+
+bool Engine::PositioningMove(const Vec4& machine) {
+  EngineState& run = state_.Engine;
+  const bool pumping = state_.Line.PumpMessages;
+  state_.Line.PumpMessages = true;
+  aborted_ = false;
+  // 1.
+  const bool constantVelocity = run.Settings.ConstantVelocity;
+  run.Settings.ConstantVelocity = false;
+  RefreshParams();
+  face_->ShowWarningLabels(false);
+  state_.Line.LinkFailed = false;
+  run.Busy = true;
+  state_.Line.Requests.Hold = false;
+  run.Rapid = true;
+  log_.Add(";=== Pojezd rozkladem ===");
+
+  // 2.
+  bool ok = StableRead();
+  if (ok) {
+    run.Current = run.Target = run.Read;
+    ok = IpOk("D") && InterruptMasks() && CounterOk("MU") && AtCommand() && JogParams() &&
+         IpOk("VN");
+  }
+  // 3.
+  Steps4 goal;
+  if (ok && !MachineToSteps(machine, scales_, goal)) {
+    log_.Event("Error:BadTarget");
+    ok = false;
+  }
+  bool interrupted = false;
+  if (ok) {
+    run.Target = goal;
+    ok = DecomposedMove(false);
+    interrupted = state_.Line.InterruptPending && !state_.Line.LinkFailed;
+  }
+  // 4. The interrupt is reported here, not handled.
+  if (interrupted) {
+    ok = false;
+    face_->ShowWarningLabels(true);
+    uint16_t causes = 0;
+    bool software = false;
+    if (ReadCauses(causes, software)) {
+      if (software) face_->ShowInterruptText("Intr: Software");
+      for (int i = 0; i < 16; ++i) {
+        if ((causes >> i) & 1) {
+          face_->ShowInterruptText("Intr: " + state_.Params.Intr[i].Name);
+          log_.Event(std::string("Error:Int").append(std::to_string(i)));
+        }
+      }
+    }
+    clock_.SleepMs(10);
+    state_.Line.Requests.Hold = false;
+    if (IpOk("D")) StableRead();
+    face_->RefreshRefBody();
+    log_.Add(";=== Preruseno ====");
+  }
+  // 5.
+  const bool failed = state_.Line.LinkFailed;
+  if (!CounterOk("MD") || !StableRead()) ok = false;
+  log_.Add(" ;=== Konec pojezdu rozkladem ===");
+  run.Busy = false;
+  run.Settings.ConstantVelocity = constantVelocity;
+  RefreshParams();
+  state_.Line.PumpMessages = pumping;
+  if (failed) state_.Line.LinkFailed = true;
+  return ok;
+}
+
+}  // namespace tessil

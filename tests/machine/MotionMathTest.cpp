@@ -1,0 +1,216 @@
+// The engine's arithmetic and readers without a controller: rounding to
+// steps, pulse rates, the corner rule, arc chords, NC words, the position
+// answer and the travel check.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "machine/EngineLine.h"
+#include "machine/MotionMath.h"
+#include "machine/Position.h"
+#include "machine/TravelCheck.h"
+
+namespace tessil {
+namespace {
+
+constexpr Real kPi = std::numbers::pi_v<Real>;
+
+TEST(MotionMathTest, NearestRoundsHalvesToEvenAndRefusesWhatIsNoStepCount) {
+  struct Case {
+    Real x;
+    std::optional<int64_t> expected;
+  } cases[] = {
+      {0.5L, 0},  {1.5L, 2},   {2.5L, 2},  {-0.5L, 0}, {-1.5L, -2}, {2.4999L, 2},
+      {9.2e18L, 9200000000000000000},                               // still fits 64 bits
+      {9.3e18L, std::nullopt},                                      // beyond 2^63
+      {-9.3e18L, std::nullopt},
+      {std::numeric_limits<Real>::infinity(), std::nullopt},
+      {std::numeric_limits<Real>::quiet_NaN(), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Nearest(c.x), c.expected) << static_cast<double>(c.x);
+  EXPECT_EQ(NearestClamped(std::numeric_limits<Real>::quiet_NaN(), 40, 16000), 40);
+  EXPECT_EQ(NearestClamped(1e30L, 40, 16000), 16000);
+}
+
+TEST(MotionMathTest, StepsCountZDownwardsAndRefuseValuesThatDoNotConvert) {
+  AxisScales scales;  // 80, 80, 80 per mm, 10 per degree
+  Steps4 steps{7, 7, 7, 7};
+  ASSERT_TRUE(MachineToSteps({10, 20.0125L, -5, 36}, scales, steps));
+  EXPECT_EQ(steps, (Steps4{800, 1601, 400, 360}));  // 1601: 1600.999...
+  EXPECT_EQ(StepsToMachine(steps, scales).Z, -5);
+  EXPECT_FALSE(MachineToSteps({1e18L, 0, 0, 0}, scales, steps));
+  EXPECT_FALSE(MachineToSteps({0, std::numeric_limits<Real>::quiet_NaN(), 0, 0}, scales, steps));
+  EXPECT_EQ(steps, (Steps4{800, 1601, 400, 360}));  // unchanged
+}
+
+TEST(MotionMathTest, PulseRateOfTheLeadingAxis) {
+  RateLimits limits;  // 80 steps/mm, 40 .. 16000 pulses/s
+  limits.MinFeed = 0.5L;
+  struct Case {
+    const char* what;
+    Steps4 delta;
+    Real feed;
+    int64_t expected;
+  } cases[] = {
+      {"no steps at all", {0, 0, 0, 0}, 10, 1000},
+      {"X alone at 10 mm/s", {800, 0, 0, 0}, 10, 800},
+      {"a diagonal: the leading axis gets its share", {800, 600, 0, 0}, 10, 640},
+      {"a feed below the minimum is raised to it", {80, 0, 0, 0}, 0, 40},
+      {"too fast is limited", {8000, 0, 0, 0}, 1000, 16000},
+      {"too slow is limited", {8000, 0, 0, 0}, 0.5L, 40},
+      {"Z counts like the others", {0, 0, -1600, 0}, 5, 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PulseRate(c.delta, c.feed, 0, limits), c.expected) << c.what;
+
+  // A move of A alone goes along the arc at the radius of the point.
+  AxisScales scales;
+  limits.Scales = scales;
+  const Real radius = 90 / kPi;  // 90 degrees at this radius are 45 mm
+  EXPECT_EQ(PulseRate({0, 0, 0, 900}, 45, radius, limits), 900);
+  // With constant velocity the rate is the feed times the leading gearing.
+  limits.ConstantVelocity = true;
+  EXPECT_EQ(PulseRate({800, 600, 0, 0}, 10, 0, limits), 800);
+}
+
+TEST(MotionMathTest, CornerRule) {
+  struct Case {
+    const char* what;
+    Vec4 a, p, b;
+    Real limit;
+    char letter;
+  } cases[] = {
+      {"three collinear points", {0, 0}, {10, 0}, {20, 0}, 44, 'C'},
+      {"a 90 degree corner with a 10 degree limit", {0, 0}, {10, 0}, {10, 10}, 10, 'L'},
+      {"a 30 degree turn under a 44 degree limit", {0, 0}, {10, 0}, {20, 10 * std::tan(kPi / 6)}, 44, 'C'},
+      {"a 30 degree turn over a 20 degree limit", {0, 0}, {10, 0}, {20, 10 * std::tan(kPi / 6)}, 20, 'L'},
+      {"turning back", {0, 0}, {10, 0}, {0, 0}, 44, 'L'},
+      {"P equal to A", {5, 5}, {5, 5}, {9, 9}, 44, 'L'},
+      {"P equal to B", {0, 0}, {5, 5}, {5, 5}, 44, 'L'},
+      {"Z and A count in the distances", {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 1}, 44, 'L'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CornerRule(c.a, c.p, c.b, c.limit).Letter, c.letter) << c.what;
+  CornerDecision d = CornerRule({0, 0}, {3, 0}, {3, 4}, 44);
+  EXPECT_NEAR(static_cast<double>(d.DeviationDeg()), 90, 1e-9);
+  EXPECT_EQ(d.AP, 3);
+  EXPECT_EQ(d.PB, 4);
+  EXPECT_EQ(d.AB, 5);
+}
+
+TEST(MotionMathTest, ArcChordsKeepWithinTheTolerance) {
+  // r = 10, t = 0.01: the largest chord angle is 2 acos(0.999) = 0.0895 rad;
+  // a quarter circle is 17.56 of them: 18 chords.
+  ArcPlan quarter = PlanArc(10, 0, 0, 10, false, 0.01L, 1000);
+  EXPECT_EQ(quarter.Chords, 18);
+  EXPECT_NEAR(static_cast<double>(quarter.Sweep), kPi / 2, 1e-12);
+  Real sagitta = quarter.Radius * (1 - std::cos(quarter.ChordAngle / 2));
+  EXPECT_LE(sagitta, 0.01L);
+  // Clockwise the other way round.
+  EXPECT_NEAR(static_cast<double>(PlanArc(10, 0, 0, 10, true, 0.01L, 1000).Sweep), -3 * kPi / 2,
+              1e-12);
+  // A radius within the tolerance is one chord.
+  EXPECT_EQ(PlanArc(0.005L, 0, 0, 0.005L, false, 0.01L, 1000).Chords, 1);
+  // A full circle goes all the way round in its own direction.
+  EXPECT_NEAR(static_cast<double>(PlanArc(10, 0, 10, 0, false, 0.01L, 1000).Sweep), 2 * kPi, 1e-12);
+  EXPECT_NEAR(static_cast<double>(PlanArc(10, 0, 10, 0, true, 0.01L, 1000).Sweep), -2 * kPi, 1e-12);
+  // Without tolerance the bound decides.
+  EXPECT_EQ(PlanArc(10, 0, 0, 10, false, 0, 300).Chords, 300);
+
+  // Chords in the XZ plane: the third axis (Y) and A follow along, the last
+  // chord ends exactly on the end point.
+  Vec4 start{20, 0, 0, 0}, end{10, 4, 10, 8}, centre{10, 0, 0, 0};
+  ArcPlan plan = PlanArc(10, 0, 0, 10, false, 0.01L, 1000);
+  Vec4 half = ChordPoint(plan, start, end, centre, 2, 8);
+  EXPECT_NEAR(static_cast<double>(std::hypot(half.X - 10, half.Z)), 10, 1e-12);
+  EXPECT_NEAR(static_cast<double>(half.Y), 4.0 * 8 / 18, 1e-12);
+  EXPECT_EQ(ChordPoint(plan, start, end, centre, 2, plan.Chords), end);
+}
+
+TEST(MotionMathTest, AccelerationParameterIsLimited) {
+  EXPECT_EQ(AccelerationParam(200, 80), 16);
+  EXPECT_EQ(AccelerationParam(0.001L, 80), 1);
+  EXPECT_EQ(AccelerationParam(1e9L, 80), 10000);
+}
+
+TEST(EngineLineTest, CodesAreWholeWordsAndTheCommentIsSetAside) {
+  EngineLine line = ParseEngineLine("N12 G1 X10.5 Y-2.0 M90 ;G2 M3 T5");
+  EXPECT_TRUE(line.HasG(1));
+  EXPECT_FALSE(line.HasG(2));   // only in the comment
+  EXPECT_TRUE(line.HasM(90));
+  EXPECT_FALSE(line.HasM(9));   // M90 is not M9
+  EXPECT_FALSE(line.HasM(3));
+  EXPECT_FALSE(line.HasT);
+  EXPECT_EQ(line.Comment, "G2 M3 T5");
+  EXPECT_EQ(line.Moved({1, 2, 3, 4}), (Vec4{10.5L, -2, 3, 4}));
+
+  EngineLine plane = ParseEngineLine("N3 G17");
+  EXPECT_TRUE(plane.HasG(17));
+  EXPECT_FALSE(plane.HasG(1));
+  EXPECT_FALSE(plane.Motion());
+
+  EngineLine laser = ParseEngineLine("n5 m11 s1200.0 t7 f2.5");
+  EXPECT_TRUE(laser.HasM(11));
+  EXPECT_TRUE(laser.HasWord("M11"));
+  EXPECT_FALSE(laser.HasWord("M1"));
+  EXPECT_EQ(laser.S, 1200);
+  EXPECT_EQ(laser.T, 7);
+  EXPECT_EQ(laser.F, 2.5L);
+}
+
+TEST(PositionAnswerTest, ReadsFourCountsAndTurnsZ) {
+  struct Case {
+    const char* answer;
+    bool hasA;
+    bool good;
+    Steps4 steps;
+  } cases[] = {
+      {"0:8000,8000,-800,0", true, true, {8000, 8000, 800, 0}},
+      {"8:-1,+2,3,-4", true, true, {-1, 2, -3, -4}},  // an interrupt answer reads the same
+      {"0:1,2,3", false, true, {1, 2, -3, 0}},        // no A axis: A is 0
+      {"0:1,2,3,9", false, true, {1, 2, -3, 0}},
+      {"0:1,2,3", true, false, {}},
+      {"0:1,2,x,4", true, false, {}},
+      {"0:1,2,3,4,5", true, false, {}},
+      {"0:1,,3,4", true, false, {}},
+      {"0:99999999999999999999,0,0,0", true, false, {}},
+      {"0:0,0,-9223372036854775808,0", true, false, {}},  // no upward twin
+      {"0", true, false, {}},
+  };
+  for (const Case& c : cases) {
+    Steps4 steps{5, 5, 5, 5};
+    EXPECT_EQ(ParsePositionAnswer(c.answer, c.hasA, steps), c.good) << c.answer;
+    EXPECT_EQ(steps, c.good ? c.steps : (Steps4{5, 5, 5, 5})) << c.answer;
+  }
+}
+
+TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
+  MachineState state;  // travel 180 x 120, Z down to -50
+  state.RefBodGlob = {10, 20, -5, 0};
+  struct Case {
+    const char* what;
+    Vec4 min, max;
+    bool fits;
+  } cases[] = {
+      {"inside", {0, 0, -10, 0}, {100, 50, 0, 0}, true},
+      {"max X exactly at the limit", {0, 0, -10, 0}, {170, 50, 0, 0}, true},
+      {"max X 0.001 beyond", {0, 0, -10, 0}, {170.001L, 50, 0, 0}, false},
+      {"min X before the origin", {-10.5L, 0, -10, 0}, {100, 50, 0, 0}, false},
+      {"max Y beyond", {0, 0, -10, 0}, {100, 100.5L, 0, 0}, false},
+      {"Z above the top", {0, 0, -10, 0}, {100, 50, 5.5L, 0}, false},
+      {"Z below the travel", {0, 0, -46, 0}, {100, 50, 0, 0}, false},
+      {"Z exactly at the bottom", {0, 0, -45, 0}, {100, 50, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    NcExtent extent;
+    extent.Valid = true;
+    extent.Min = c.min;
+    extent.Max = c.max;
+    EXPECT_EQ(DataFitsTravel(extent, state), c.fits) << c.what;
+  }
+  EXPECT_TRUE(DataFitsTravel(NcExtent{}, state));  // nothing to check
+}
+
+}  // namespace
+}  // namespace tessil
