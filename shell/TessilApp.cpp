@@ -118,6 +118,10 @@ void TessilApp::FormShow() {
   // 11.
   if (!state_.Line.LinkOnline) ShowLinkFailure();
 
+  // 13. The start-up value of the statistics' maximum load; a MaxLinkLoad of
+  // the file acts only in a file loaded later through the dialog.
+  state_.MaxLinkLoad = 1200;
+
   // 15. The cover lock output (bit 4) cleared: the lock open.
   state_.Line.OutputByte &= static_cast<uint8_t>(~0x10);
   if (state_.Line.LinkOnline) {

@@ -68,11 +68,14 @@ TEST_F(TessilAppTest, RefusesToStartWithoutTheMachineParameterFile) {
 }
 
 TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
+  // The file's MaxLinkLoad gives way to the start-up value.
+  dir_.WriteBytes("Default.cfg", "MACHINE\r\n  MaxLinkLoad=900\r\nENDMACHINE\r\n");
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
   EXPECT_EQ(state_.RefBodGlob, (Vec4{0, 0, -5, 0}));
   EXPECT_TRUE(state_.SettingsLocked);
   app_.FormShow();
+  EXPECT_EQ(state_.MaxLinkLoad, 1200);
   app_.FormShow();  // later showings do nothing
   op_.Expect("Provést nalezení počátku", kButtonNo);
   app_.TimerWarning();
