@@ -38,14 +38,6 @@ uint64_t Load8(const char* p) {
 // Marks (top bit) the bytes that may be zero; exact up to the first one.
 uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
 
-bool IsAscii(std::string_view text) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) high |= Load8(text.data() + i);
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & kHighs) == 0;
-}
-
 // Position of the first ";" or "(", or the length.
 size_t FindCommentMark(std::string_view text) {
   const char* p = text.data();
