@@ -81,9 +81,9 @@ void TessilApp::FormShow() {
   // 2. The G-code translator's settings.
   LoadGcodeCfg(state_.GcodeCfg, paths_, op_, log_);
 
-  // 3. The setup section of the machine parameter file, over the defaults.
+  // 3. The setup defaults; the setup section of the machine parameter file
+  // goes over them in step 5, which reads it with the machine parameters.
   SetSetupDefaults(state_.Setup, state_.Layers, CurrentDir());
-  ReadSetup(paths_.InExeDir(state_.CfgFileName), state_.Setup, state_.Layers);
   log_.Event("GlobalCfg:" + state_.CfgFileName);
 
   // 4. Per-tool machining times of this run.

@@ -99,6 +99,18 @@ TEST_F(TessilAppTest, FirstShowingReadsGcodeCfgAndReportsItMissing) {
   EXPECT_NE(std::find(events.begin(), events.end(), "Error:GcodeCfg"), events.end());
 }
 
+TEST_F(TessilAppTest, FirstShowingTakesTheSetupSectionOverItsDefaults) {
+  dir_.WriteBytes("Default.cfg",
+                  "MACHINE\r\nENDMACHINE\r\nSETUP\r\n  GridDist=5\r\n  UseGL=TRUE\r\nENDSETUP\r\n");
+  state_.Setup.WheelRatio = 9;  // not in the file: back to its default
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_EQ(state_.Setup.GridDist, 5);
+  EXPECT_EQ(state_.Setup.WheelRatio, SetupValues{}.WheelRatio);
+  EXPECT_TRUE(state_.GLActive);  // the OpenGL choice of the file, taken at start-up
+}
+
 TEST_F(TessilAppTest, NcDataFileOfTheCommandLineIsLoadedAtTheStartupTick) {
   dir_.WriteBytes("Part.NC", "T1\r\nG0 X1 Y2 Z3\r\n");
   dir_.Enter();  // Control.nc goes to the working folder
