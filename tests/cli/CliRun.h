@@ -30,8 +30,8 @@ inline CliRun RunCli(const TempDir& home, const std::string& args) {
     return run;
   }
   std::string errFile = (home / "stderr.txt").string();
-  std::string command = "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' " + args +
-                        " 2>'" + errFile + "'";
+  std::string command =
+      "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' " + args + " 2>'" + errFile + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run " << cli;
