@@ -6,21 +6,13 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/Strings.h"
+
 namespace tessil {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 fs::path ProgramFolder() {
   std::error_code ec;
@@ -87,7 +79,7 @@ fs::path ResolveNoCase(const fs::path& base, std::string_view relative) {
       std::string found;
       for (fs::directory_iterator it(result, ec), last; !ec && it != last; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, part)) {
+        if (EqualsNoCase(entry, part)) {
           found = entry;
           break;
         }
@@ -107,9 +99,7 @@ std::string LowerExtension(std::string_view name) {
   size_t slash = name.find_last_of("\\/");
   size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string ext(name.substr(dot));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return LowerAscii(name.substr(dot));
 }
 
 }  // namespace tessil

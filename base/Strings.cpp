@@ -1,5 +1,8 @@
 #include "base/Strings.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tessil {
 
 namespace {
@@ -41,6 +44,19 @@ std::string_view Trim(std::string_view text) {
   size_t n = text.size();
   while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
   return text.substr(0, n);
+}
+
+bool IsAscii(std::string_view text) {
+  // Eight bytes at a time: the lines are long enough for it to pay.
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 size_t Utf8Length(std::string_view text) {

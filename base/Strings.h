@@ -15,6 +15,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string_view TrimLeft(std::string_view text);
 std::string_view Trim(std::string_view text);
 
+// No byte above 0x7F: the text reads the same in UTF-8 and in Windows-1250
+// and needs no conversion (nearly every line of a G-code program).
+bool IsAscii(std::string_view text);
+
 // Number of characters (code points) in a UTF-8 text.
 size_t Utf8Length(std::string_view text);
 // The first `count` characters of a UTF-8 text.

@@ -6,16 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Strings.h"
+
 namespace tessil {
 
 namespace {
-
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
 
 // Length of the UTF-8 sequence that starts with `lead`; 1 for a stray byte.
 size_t Utf8Length(unsigned char lead) {

@@ -30,12 +30,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: tessil-cli send [--cfg FILE] [--blocks] [--trace] CMD...\n";
 
-std::string Printable(const std::string& wire) {
-  bool high = false;
-  for (char c : wire) high = high || static_cast<unsigned char>(c) >= 0x80;
-  return high ? Cp1250ToUtf8(wire) : wire;
-}
-
 // The machine parameter file: FILE as given, else in the program folder.
 std::filesystem::path CfgPath(const Paths& paths, const std::string& name) {
   std::error_code ec;
@@ -95,10 +89,11 @@ int RunSend(const std::vector<std::string>& args) {
   }
   state.Line.BlockEnabled = blocks;
 
+  // Commands and answers are wire text (Windows-1250); the terminal takes UTF-8.
   auto send = [&](const std::string& command) {
     int code = link.SendCommand(command);
-    std::cout << (command.empty() ? "\"\"" : Printable(command)) << '\t' << code << '\t'
-              << Printable(state.Line.LastAnswer);
+    std::cout << (command.empty() ? "\"\"" : Cp1250ToUtf8(command)) << '\t' << code << '\t'
+              << Cp1250ToUtf8(state.Line.LastAnswer);
     if (state.Line.LinkFailed) std::cout << "\tLinkFailed";
     std::cout << '\n';
     return !state.Line.LinkFailed;

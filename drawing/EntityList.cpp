@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing/Entity.h"
+#include "drawing/LayerRecord.h"
 #include "drawing/PlineBuilder.h"
 
 namespace tessil {
@@ -78,10 +79,10 @@ void SortByLayer(EntityList& list) {
     Entity* head = nullptr;
     Entity* tail = nullptr;
   };
-  std::array<Bucket, 69> buckets{};
+  std::array<Bucket, kLayerCount + 1> buckets{};
   for (Entity* e = list.Head; e != nullptr;) {
     Entity* next = e->Next;
-    Bucket& b = buckets[e->Layer >= 1 && e->Layer <= 68 ? e->Layer : 0];
+    Bucket& b = buckets[e->Layer >= 1 && e->Layer <= kLayerCount ? e->Layer : 0];
     e->Prev = b.tail;
     e->Next = nullptr;
     if (b.tail != nullptr) {
@@ -103,7 +104,7 @@ void SortByLayer(EntityList& list) {
     }
     list.Tail = b.tail;
   };
-  for (int layer = 1; layer <= 68; ++layer) chain(buckets[layer]);
+  for (int layer = 1; layer <= kLayerCount; ++layer) chain(buckets[layer]);
   chain(buckets[0]);
 }
 

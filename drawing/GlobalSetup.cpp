@@ -91,22 +91,30 @@ bool SplitLayerKey(std::string_view key, int& layer, std::string_view& suffix) {
   return true;
 }
 
+// The key of a line in upper case: the text before "=" without its leading
+// blanks, or the trimmed line when it has no "=".
+std::string KeyOf(std::string_view upper) {
+  size_t eq = upper.find('=');
+  return std::string(eq == std::string_view::npos ? Trim(upper) : TrimLeft(upper.substr(0, eq)));
+}
+
 class SetupReader {
  public:
   SetupReader(const std::filesystem::path& path, SetupValues& setup, LayerTable& layers,
               DiagnosticSink* diag)
-      : path_(path), setup_(setup), layers_(layers), diag_(diag) {
-    for (const SetupField& field : SetupFields(setup_)) fields_.push_back(field);
+      : path_(path), layers_(layers), diag_(diag) {
+    for (const SetupField& field : SetupFields(setup)) {
+      fields_.push_back({UpperAscii(field.key), field.target});
+    }
   }
 
-  // One line of the block, after "SETUP" and before "ENDSETUP"; `upper` is
-  // the line in upper case, `raw` as written.
-  void Line(size_t lineNo, const std::string& raw, const std::string& upper) {
+  // One line of the block, after "SETUP" and before "ENDSETUP": `raw` as
+  // written, `upper` in upper case, `key` its key (KeyOf).
+  void Line(size_t lineNo, const std::string& raw, const std::string& upper,
+            const std::string& key) {
     lineNo_ = lineNo;
     raw_ = &raw;
     size_t eq = upper.find('=');
-    std::string key = eq == std::string::npos ? std::string(Trim(upper))
-                                              : std::string(TrimLeft(upper.substr(0, eq)));
     std::string value = eq == std::string::npos ? std::string() : upper.substr(eq + 1);
     if (key.empty()) return;
     if (key == "PACKED") {
@@ -117,8 +125,8 @@ class SetupReader {
       LayerLine(key, value);
       return;
     }
-    for (const SetupField& field : fields_) {
-      if (key == UpperAscii(field.key)) {
+    for (const Field& field : fields_) {
+      if (key == field.upperKey) {
         // The folders keep their case: on this system "/home/x" and
         // "/HOME/X" are different folders.
         std::string rawValue = eq == std::string::npos ? std::string() : raw.substr(eq + 1);
@@ -134,7 +142,12 @@ class SetupReader {
     if (diag_ != nullptr) diag_->Report({path_.string(), lineNo_, *raw_, reason});
   }
 
-  void Assign(const SetupField& field, const std::string& value, const std::string& rawValue) {
+  struct Field {
+    std::string upperKey;
+    SetupTarget target;
+  };
+
+  void Assign(const Field& field, const std::string& value, const std::string& rawValue) {
     struct Visitor {
       SetupReader& r;
       const std::string& value;
@@ -220,23 +233,13 @@ class SetupReader {
   }
 
   const std::filesystem::path& path_;
-  SetupValues& setup_;
   LayerTable& layers_;
   DiagnosticSink* diag_;
-  std::vector<SetupField> fields_;
+  std::vector<Field> fields_;
   bool packed_ = false;
   size_t lineNo_ = 0;
   const std::string* raw_ = nullptr;
 };
-
-// The key of a line for finding the block: upper case, leading blanks
-// dropped; without "=" the trimmed line.
-std::string BlockKey(const std::string& line) {
-  std::string upper = UpperAscii(line);
-  size_t eq = upper.find('=');
-  return eq == std::string::npos ? std::string(Trim(upper))
-                                 : std::string(TrimLeft(upper.substr(0, eq)));
-}
 
 }  // namespace
 
@@ -300,12 +303,14 @@ bool ReadSetup(const std::filesystem::path& path, SetupValues& setup, LayerTable
   bool inBlock = false;
   SetupReader reader(path, setup, layers, diag);
   while (file.ReadLine(line)) {
+    const std::string upper = UpperAscii(line);
+    const std::string key = KeyOf(upper);
     if (!inBlock) {
-      inBlock = BlockKey(line) == "SETUP";
+      inBlock = key == "SETUP";
       continue;
     }
-    if (BlockKey(line) == "ENDSETUP") break;
-    reader.Line(file.LineNumber(), line, UpperAscii(line));
+    if (key == "ENDSETUP") break;
+    reader.Line(file.LineNumber(), line, upper, key);
   }
   return true;
 }

@@ -83,14 +83,14 @@ bool SerialTransport::Open(const LinkSettings& settings) {
 bool SerialTransport::Open(const std::string& device, int baud, char parity, double stopBits,
                            int dataBits) {
   Close();
-  // 1. Read and write, not shared with another program.
+  // 1. Read and write, not shared with another program (the lock here, the
+  // exclusive use once both descriptors are open).
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return false;
   }
-  ioctl(fd, TIOCEXCL);
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) {
     close(fd);
@@ -127,6 +127,8 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
     close(fd);
     return false;
   }
+  // Exclusive only now: an exclusive port refuses every further open by a
+  // user without administrator rights, this one's second descriptor included.
   ioctl(fd, TIOCEXCL);
 
   // 4.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Strings.h"
 #include "base/TextFile.h"
 
 namespace tessil {
@@ -13,16 +14,6 @@ namespace {
 bool IsPlainQuery(std::string_view text) {
   return text == "?" || text == ">" || text == "SR6" || text.starts_with("ER") ||
          text.starts_with("EFR");
-}
-
-bool HasHighBytes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// Wire text (Windows-1250 bytes) as the text layer takes it (UTF-8).
-std::string FromWire(std::string_view bytes) {
-  return HasHighBytes(bytes) ? Cp1250ToUtf8(bytes) : std::string(bytes);
 }
 
 int AnswerTimeoutMs(std::string_view command) {
@@ -173,10 +164,11 @@ void ControllerLink::Drain() {
 }
 
 void ControllerLink::Trace(std::string_view line) {
-  if (HasHighBytes(line)) {
-    log_.Add(Cp1250ToUtf8(line));
-  } else {
+  // Wire text is Windows-1250; the ring holds UTF-8.
+  if (IsAscii(line)) {
     log_.Add(line);
+  } else {
+    log_.Add(Cp1250ToUtf8(line));
   }
 }
 
@@ -525,12 +517,12 @@ void ControllerLink::WriteErrorRecord(std::string_view command, std::string_view
   std::vector<std::string> lines;
   lines.push_back(ShortDate(now) + "  " + ShortTime(now));
   lines.push_back(blockLines != nullptr ? std::string("Povel= Paket err")
-                                        : "Povel=" + FromWire(command));
-  lines.push_back("Odpoved=" + FromWire(answer));
+                                        : "Povel=" + Cp1250ToUtf8(command));
+  lines.push_back("Odpoved=" + Cp1250ToUtf8(answer));
   lines.push_back("TypChyby=$" + ByteToHex(static_cast<uint8_t>(code)));
   lines.push_back("Sum=$" + ByteToHex(sum));
   if (blockLines != nullptr) {
-    for (const std::string& line : *blockLines) lines.push_back(FromWire(line));
+    for (const std::string& line : *blockLines) lines.push_back(Cp1250ToUtf8(line));
   }
   lines.push_back("");
   std::optional<IoError> error =

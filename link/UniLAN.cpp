@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "link/ReceivedLine.h"
+
 namespace tessil {
 
 namespace {
@@ -144,13 +146,7 @@ bool LanTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) 
   }
   char buffer[4096];
   for (;;) {
-    size_t end = received_.find('\r');
-    if (end != std::string::npos) {
-      text.assign(received_, 0, std::min(end, maxLength));
-      received_.erase(0, end + 1);
-      return true;
-    }
-    if (received_.size() > maxLength) received_.resize(maxLength);
+    if (TakeReceivedLine(received_, maxLength, text)) return true;
     int64_t waited = clock_.NowMs() - start;
     bool gone = false;
     if (waited <= timeoutMs) {
@@ -163,11 +159,8 @@ bool LanTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) 
         continue;
       }
     }
-    // No line end in time (or the peer closed): what came loses its last
-    // character, as the line end would have been.
-    text.assign(received_, 0, std::min(received_.size(), maxLength));
-    received_.clear();
-    if (!text.empty()) text.pop_back();
+    // No line end in time, or the peer closed.
+    TakeUnfinishedLine(received_, maxLength, text);
     if (gone) Close();
     return false;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/ReceivedLine.h"
+
 namespace tessil {
 
 const char* UsbStatusText(FtStatus status) {
@@ -84,13 +86,7 @@ bool UsbTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) 
   const int64_t start = clock_.NowMs();
   char buffer[256];
   for (;;) {
-    size_t end = received_.find('\r');
-    if (end != std::string::npos) {
-      text.assign(received_, 0, std::min(end, maxLength));
-      received_.erase(0, end + 1);
-      return true;
-    }
-    if (received_.size() > maxLength) received_.resize(maxLength);
+    if (TakeReceivedLine(received_, maxLength, text)) return true;
     bool failed = clock_.NowMs() - start > timeoutMs;
     if (!failed) {
       uint32_t queued = 0;
@@ -104,11 +100,8 @@ bool UsbTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) 
       }
       if (!failed) continue;
     }
-    // Time-out or a failed call: what came loses its last character, as the
-    // line end would have been.
-    text.assign(received_, 0, std::min(received_.size(), maxLength));
-    received_.clear();
-    if (!text.empty()) text.pop_back();
+    // Time-out or a failed call.
+    TakeUnfinishedLine(received_, maxLength, text);
     return false;
   }
 }

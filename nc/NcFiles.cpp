@@ -1,13 +1,13 @@
 #include "nc/NcFiles.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "base/Operator.h"
 #include "base/Paths.h"
+#include "base/Strings.h"
 #include "base/TextFile.h"
 #include "link/UniLog.h"
 #include "nc/NcProgram.h"
@@ -21,18 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kWriteChunk = size_t{1} << 16;
-
-bool IsAscii(std::string_view text) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    high |= w;
-  }
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080ULL) == 0;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "base/Operator.h"
 #include "base/Strings.h"
 #include "base/TextFile.h"
+#include "drawing/Geometry.h"
 #include "link/UniLog.h"
 #include "nc/NcFormat.h"
 
@@ -37,14 +38,6 @@ uint64_t Load8(const char* p) {
 
 // Marks (top bit) the bytes that may be zero; exact up to the first one.
 uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
-
-bool IsAscii(std::string_view text) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) high |= Load8(text.data() + i);
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & kHighs) == 0;
-}
 
 // Position of the first ";" or "(", or the length.
 size_t FindCommentMark(std::string_view text) {
@@ -93,11 +86,6 @@ bool IsBlank(std::string_view text) {
     if (static_cast<unsigned char>(p[i]) > ' ') return false;
   }
   return true;
-}
-
-Real Distance3(const Vec4& a, const Vec4& b) {
-  Real dx = a.X - b.X, dy = a.Y - b.Y, dz = a.Z - b.Z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 bool Differs(Real a, Real b) { return std::fabs(a - b) > kUnchanged; }
@@ -326,9 +314,6 @@ bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real
   return true;
 }
 
-// The axes of `point` that differ from what the machine was last sent, or
-// all four. Comparing with the last written point (not with the held-back
-// current point) keeps an axis that only a merged move changed.
 // " " + letter + the value, from its digits when it is the number as read.
 void GcodeTranslator::AppendWord(std::string& out, char letter, Real value,
                                  const NcNumberText& text) {
@@ -341,6 +326,9 @@ void GcodeTranslator::AppendWord(std::string& out, char letter, Real value,
   out.append(text.View());
 }
 
+// The axes of `point` that differ from what the machine was last sent, or
+// all four. Comparing with the last written point (not with the held-back
+// current point) keeps an axis that only a merged move changed.
 void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all,
                                  const NcNumberText* texts) {
   const Real Vec4::*axes[4] = {&Vec4::X, &Vec4::Y, &Vec4::Z, &Vec4::A};
@@ -432,7 +420,7 @@ bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::stri
 }
 
 void GcodeTranslator::Finish() {
-  if (held_ && Distance3(lastOut_, current_) > kUnchanged) Flush();
+  if (held_ && Distance3D(lastOut_, current_) > kUnchanged) Flush();
 }
 
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
@@ -447,7 +435,7 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
 
   // 0. A held-back merged point is written before any line that does not
   // continue the straight feed.
-  if (held_ && Distance3(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line)) Flush();
+  if (held_ && Distance3D(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line)) Flush();
 
   // 1.
   Real v;
@@ -648,7 +636,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   // smallest A move the machine makes.
   if (code == Code::G1 && !forceFull_ && Near(lastOut_, target_, settings_.InputFiltr)) {
     Real aTolerance = settings_.KrNaStupen > 0 ? 1 / settings_.KrNaStupen : 0;
-    if (Distance3(lastOut_, target_) <= settings_.InputFiltr &&
+    if (Distance3D(lastOut_, target_) <= settings_.InputFiltr &&
         std::fabs(target_.A - lastOut_.A) <= aTolerance) {
       current_ = target_;
       held_ = true;

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/Strings.h"
 #include "base/TextFile.h"
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
@@ -81,9 +80,9 @@ void TessilApp::FormShow() {
   // 2. The G-code translator's settings.
   LoadGcodeCfg(state_.GcodeCfg, paths_, op_, log_);
 
-  // 3. The setup section of the machine parameter file, over the defaults.
+  // 3. The setup defaults; the setup section of the machine parameter file
+  // goes over them in step 5, which reads it with the machine parameters.
   SetSetupDefaults(state_.Setup, state_.Layers, CurrentDir());
-  ReadSetup(paths_.InExeDir(state_.CfgFileName), state_.Setup, state_.Layers);
   log_.Event("GlobalCfg:" + state_.CfgFileName);
 
   // 4. Per-tool machining times of this run.
@@ -184,7 +183,7 @@ void TessilApp::TimerWarning() {
   // 4. The data file of the command line, with the key input switched off meanwhile.
   bool inputKey = state_.Params.InputKey;
   state_.Params.InputKey = false;
-  if (!state_.DataFileName.empty() && UpperAscii(LowerExtension(state_.DataFileName)) == ".NC") {
+  if (!state_.DataFileName.empty() && LowerExtension(state_.DataFileName) == ".nc") {
     Reload3D(state_, paths_.InExeDir(state_.DataFileName).string(), paths_, op_, log_);
     log_.Event("Data3D Load:" + state_.DataFileName);
   }

@@ -2,48 +2,26 @@
 // pseudo-terminal, with the link settings of a machine parameter file.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
 
+#include "tests/cli/CliRun.h"
 #include "tests/support/LinksimProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
 
-using testing::BuiltProgram;
+using testing::CliRun;
 using testing::LinksimProcess;
+using testing::RunCli;
 using testing::SourcePath;
 using testing::TempDir;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
-
-CliRun Send(const TempDir& home, const std::string& args) {
-  CliRun run;
-  std::string cli = BuiltProgram("TESSIL_CLI");
-  if (cli.empty()) {
-    ADD_FAILURE() << "TESSIL_CLI is not set";
-    return run;
-  }
-  std::string command = "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' send " + args +
-                        " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+CliRun Send(const TempDir& home, const std::string& args) { return RunCli(home, "send " + args); }
 
 // The demo's parameter file with the link keys replaced.
 void WriteCfg(const TempDir& home, const std::string& name, const std::string& comPort,

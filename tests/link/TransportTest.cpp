@@ -7,10 +7,12 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -87,6 +89,25 @@ TEST(SerialTransportTest, OpensAPseudoTerminalThatRefusesDtrAndExchangesLines) {
   EXPECT_FALSE(other.Open(peer.Path(), 115200, 'n', 1, 8));
   serial.Close();
   EXPECT_TRUE(other.Open(peer.Path(), 115200, 'n', 1, 8));
+}
+
+// A port made exclusive refuses every further open by a user without
+// administrator rights, the transport's own second descriptor included; the
+// port is opened by such a user here (the test drops its rights when it has
+// them) and must still be exclusive afterwards.
+TEST(SerialTransportTest, OrdinaryUserOpensThePortAndHoldsItExclusively) {
+  PtyPeer peer;
+  ASSERT_EQ(chmod(peer.Path().c_str(), 0666), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        SystemClock clock;
+        SerialTransport serial(clock);
+        if (!serial.Open(peer.Path(), 38400, 'n', 1, 8)) _exit(1);
+        int other = open(peer.Path().c_str(), O_RDWR | O_NOCTTY);
+        _exit(other < 0 && errno == EBUSY ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SerialTransportTest, LineCutByATimeOutIsCompletedByTheNextRead) {

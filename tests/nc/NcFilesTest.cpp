@@ -7,6 +7,8 @@
 #include "base/Paths.h"
 #include "link/UniLog.h"
 #include "shell/MachineState.h"
+#include "tests/nc/ProgramLines.h"
+#include "tests/support/EventLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +17,8 @@ namespace tessil {
 namespace {
 
 using testing::FakeClock;
+using testing::LoggedEvents;
+using testing::ProgramLines;
 using testing::ScriptedOperator;
 using testing::TempDir;
 
@@ -25,17 +29,8 @@ class NcFilesTest : public ::testing::Test {
     dir_.Enter();  // Control.nc goes to the working folder
   }
 
-  std::vector<std::string> Program() const {
-    std::vector<std::string> lines;
-    for (std::string_view line : state_.NcProgram) lines.emplace_back(line);
-    return lines;
-  }
-
-  std::vector<std::string> Events() const {
-    std::vector<std::string> events;
-    for (const std::string& line : dir_.ReadLines("Tessil.log")) events.push_back(line.substr(line.find(' ') + 1));
-    return events;
-  }
+  std::vector<std::string> Program() const { return ProgramLines(state_.NcProgram); }
+  std::vector<std::string> Events() const { return LoggedEvents(dir_); }
 
   TempDir dir_;
   Paths paths_;

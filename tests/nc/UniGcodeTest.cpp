@@ -10,6 +10,8 @@
 #include "base/Paths.h"
 #include "base/Strings.h"
 #include "link/UniLog.h"
+#include "tests/nc/ProgramLines.h"
+#include "tests/support/EventLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +20,8 @@ namespace tessil {
 namespace {
 
 using testing::FakeClock;
+using testing::LoggedEvents;
+using testing::ProgramLines;
 using testing::ScriptedOperator;
 using testing::TempDir;
 
@@ -33,20 +37,8 @@ class UniGcodeTest : public ::testing::Test {
     return TranslateGcodeFile(dir_ / "in.nc", job, paths_, op_, log_, progress);
   }
 
-  std::vector<std::string> Program() const {
-    std::vector<std::string> lines;
-    for (std::string_view line : program_) lines.emplace_back(line);
-    return lines;
-  }
-
-  std::vector<std::string> Events() const {
-    std::vector<std::string> events;
-    for (const std::string& line : dir_.ReadLines("Tessil.log")) {
-      size_t blank = line.find(' ');
-      if (blank != std::string::npos) events.push_back(line.substr(blank + 1));
-    }
-    return events;
-  }
+  std::vector<std::string> Program() const { return ProgramLines(program_); }
+  std::vector<std::string> Events() const { return LoggedEvents(dir_); }
 
   TempDir dir_;
   Paths paths_;

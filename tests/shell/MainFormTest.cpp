@@ -11,12 +11,14 @@
 #include "shell/TessilApp.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
+#include "tests/support/EventLog.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
 
+using testing::LoggedEvents;
 using testing::ScriptedOperator;
 using testing::TempDir;
 
@@ -60,12 +62,11 @@ TEST(MainFormTest, FirstShowingRunsTheStartUpTickAndLogsTheMilestonesInOrder) {
   op.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(form.close());
 
-  // Event lines without their time stamps, the milestones picked out.
+  // The milestones picked out of the event log.
   const std::vector<std::string> milestones = {"StartUp", "GlobalCfg:Default.cfg", "RefMove:No",
                                                "StartUp End"};
   std::vector<std::string> order;
-  for (const std::string& line : dir.ReadLines("Tessil.log")) {
-    std::string event = line.substr(line.find(' ') + 1);
+  for (const std::string& event : LoggedEvents(dir)) {
     if (std::find(milestones.begin(), milestones.end(), event) != milestones.end())
       order.push_back(event);
   }

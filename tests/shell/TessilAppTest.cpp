@@ -10,6 +10,7 @@
 #include "shell/PosFormat.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
+#include "tests/support/EventLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
@@ -18,18 +19,9 @@ namespace tessil {
 namespace {
 
 using testing::FakeClock;
+using testing::LoggedEvents;
 using testing::ScriptedOperator;
 using testing::TempDir;
-
-// Event lines of Tessil.log without their time stamps.
-std::vector<std::string> Events(const TempDir& dir) {
-  std::vector<std::string> events;
-  for (const std::string& line : dir.ReadLines("Tessil.log")) {
-    size_t blank = line.find(' ');
-    if (blank != std::string::npos) events.push_back(line.substr(blank + 1));
-  }
-  return events;
-}
 
 // The controller is the simulated one, in the same process.
 class TessilAppTest : public ::testing::Test {
@@ -64,7 +56,7 @@ class TessilAppTest : public ::testing::Test {
 TEST_F(TessilAppTest, RefusesToStartWithoutTheMachineParameterFile) {
   op_.Expect("Konfiguracni soubor neni k dispozici");
   EXPECT_FALSE(app_.ProgramEntry({"Missing.cfg"}));
-  EXPECT_EQ(Events(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
+  EXPECT_EQ(LoggedEvents(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
 }
 
 TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
@@ -81,7 +73,7 @@ TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
   app_.TimerWarning();
   op_.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(app_.FormClose());
-  EXPECT_EQ(Events(dir_),
+  EXPECT_EQ(LoggedEvents(dir_),
             (std::vector<std::string>{"Tessil Start", "StartUp", "GlobalCfg:Default.cfg",
                                       "MachineCfg:Default.cfg", "RefMove:No", "GUI:Tessil",
                                       "StartUp End", "End Tessil"}));
@@ -103,8 +95,20 @@ TEST_F(TessilAppTest, FirstShowingReadsGcodeCfgAndReportsItMissing) {
   });
   op_.Expect("Gcode.cfg nenalezen, pouzity def. hodnoty");
   again.FormShow();
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   EXPECT_NE(std::find(events.begin(), events.end(), "Error:GcodeCfg"), events.end());
+}
+
+TEST_F(TessilAppTest, FirstShowingTakesTheSetupSectionOverItsDefaults) {
+  dir_.WriteBytes("Default.cfg",
+                  "MACHINE\r\nENDMACHINE\r\nSETUP\r\n  GridDist=5\r\n  UseGL=TRUE\r\nENDSETUP\r\n");
+  state_.Setup.WheelRatio = 9;  // not in the file: back to its default
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_EQ(state_.Setup.GridDist, 5);
+  EXPECT_EQ(state_.Setup.WheelRatio, SetupValues{}.WheelRatio);
+  EXPECT_TRUE(state_.GLActive);  // the OpenGL choice of the file, taken at start-up
 }
 
 TEST_F(TessilAppTest, NcDataFileOfTheCommandLineIsLoadedAtTheStartupTick) {
@@ -120,7 +124,7 @@ TEST_F(TessilAppTest, NcDataFileOfTheCommandLineIsLoadedAtTheStartupTick) {
   EXPECT_EQ(dir_.ReadLines("Control.nc"),
             (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
   EXPECT_TRUE(state_.Params.InputKey);  // restored after the load
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   EXPECT_NE(std::find(events.begin(), events.end(), "Data3D Load:Part.NC"), events.end());
 }
 
@@ -152,7 +156,7 @@ TEST_F(TessilAppTest, UnreachableControllerShowsTheCausesAndTheProgramGoesOn) {
   EXPECT_FALSE(state_.Line.LinkOnline);
   EXPECT_TRUE(state_.StartupDone);
   EXPECT_EQ(sim_.Machine().OutputByte, 0xFF);  // nothing was sent
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   auto failure = std::find(events.begin(), events.end(), "Error:COM init");
   ASSERT_NE(failure, events.end());
   EXPECT_EQ(failure[-1], "MachineCfg:Default.cfg");
@@ -165,7 +169,7 @@ TEST_F(TessilAppTest, ShutDownLogsWhatTheControllerStillSendsAndClosesTheLink) {
   loop_->Inject("OFF\r");
   op_.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(app_.FormClose());
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   EXPECT_NE(std::find(events.begin(), events.end(), "ComBuffOFF"), events.end());
   EXPECT_FALSE(state_.Line.LinkOnline);
   EXPECT_FALSE(loop_->IsOpen());
@@ -200,7 +204,7 @@ TEST_F(TessilAppTest, StartupQuestionShowsTheControllersPositionAndYesReferences
   EXPECT_NE(std::find(written.begin(), written.end(), "!0VL14400,9600,4000,3600"), written.end());
   op_.Expect("Kontrolér má teď polohu  100.000, 100.000, -10.000,   0.000", kButtonYes);
   app_.TimerWarning();
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   auto yes = std::find(events.begin(), events.end(), "RefMove:Yes");
   ASSERT_NE(yes, events.end());
   EXPECT_EQ(yes[-1], "RefMoveDist:0 mm,0 mm,0 mm,0 st");  // every home on its switch
@@ -216,16 +220,16 @@ TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
   app_.FormShow();
   app_.TimerWarning();
   EXPECT_TRUE(op_.Seen().empty());
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   EXPECT_NE(std::find(events.begin(), events.end(), "RefMove:Yes"), events.end());
 }
 
 TEST_F(TessilAppTest, CancelInTheEndDialogKeepsRunningAndWritesNothing) {
   ASSERT_TRUE(app_.ProgramEntry({}));
-  size_t before = Events(dir_).size();
+  size_t before = LoggedEvents(dir_).size();
   op_.Expect("Uložit soubor ?", "Zpět do programu");
   EXPECT_FALSE(app_.FormClose());
-  EXPECT_EQ(Events(dir_).size(), before);
+  EXPECT_EQ(LoggedEvents(dir_).size(), before);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Last.log"));
 }
 
@@ -246,7 +250,7 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
 
   EXPECT_EQ(dir_.ReadBytes("Default.bak"), kOlderCfg);
   EXPECT_EQ(dir_.ReadLines("Default.cfg"), ParamLines(state_));
-  std::vector<std::string> events = Events(dir_);
+  std::vector<std::string> events = LoggedEvents(dir_);
   auto save = std::find(events.begin(), events.end(), "MachineParam AutoSaveProgEnd");
   ASSERT_NE(save, events.end());
   EXPECT_EQ(save[1], "End Tessil");
