@@ -201,6 +201,7 @@ void TextFileWriter::Fail(const char* action) {
 }
 
 bool TextFileWriter::Open(const std::filesystem::path& path, Mode mode) {
+  if (file_ != nullptr) std::fclose(file_);
   path_ = path;
   error_.reset();
   issues_.clear();
