@@ -42,7 +42,10 @@ void Engine::RefreshParams() {
   cosLimit_ = CornerCosLimit(p.MezniUhel);
 }
 
-void Engine::HandInterrupt() { interrupts_->HandleInterrupt(*this); }
+void Engine::HandInterrupt() {
+  ++interruptsHanded_;
+  interrupts_->HandleInterrupt(*this);
+}
 
 // --- the run -------------------------------------------------------------------
 
@@ -180,9 +183,21 @@ bool Engine::PauseBetweenLines(std::string_view text, bool& endRequested) {
 }
 
 void Engine::EndOfProgram() {
-  state_.Line.OutputByte |= 0x0F;
+  LinkState& line = state_.Line;
+  // The program is done when the machine has done it: the devices stay on
+  // until its last moves have run, and an interrupt during them still goes
+  // to the handler. A block still open goes first.
+  if (line.BlockCount > 0 && !line.BlockPending) {
+    const int code = link_.SendCommand("");
+    if (code != LinkCode::Done && code != LinkCode::Busy) {
+      line.LinkFailed = true;
+      return;
+    }
+  }
+  if (!WaitMotionEnd()) return;
+  line.OutputByte |= 0x0F;
   if (!SendOutputs() || !StoppingMove() || !ReduceATurns() || !IpOk("XM100")) return;
-  ParkMove();
+  if (ParkMove()) WaitMotionEnd();
 }
 
 bool Engine::ReduceATurns() {

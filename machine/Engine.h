@@ -96,6 +96,10 @@ class Engine {
   // The positioning move of the dialogs and the park after a reference run:
   // to `machine` (mm, A degrees). False when it failed or was interrupted.
   bool PositioningMove(const Vec4& machine);
+  // Waits until the motion the controller holds has ended, asking "SR6"
+  // every 5 ms; an interrupt meanwhile goes to the handler and the wait goes
+  // on after a resume. False when the operation must stop.
+  bool WaitMotionEnd();
   // An A position a full turn or more from zero is reduced to the remainder
   // of whole turns ("NA"), so that the park does not unwind them.
   bool ReduceATurns();
@@ -167,6 +171,8 @@ class Engine {
 
   // --- seams ---------------------------------------------------------------------------
   void HandInterrupt();
+  // How many times an interrupt was handed to the handler so far.
+  uint64_t InterruptsHanded() const { return interruptsHanded_; }
   void Event(PlcEvent event) { plc_->Event(event); }
   MachineFace& Face() { return *face_; }
 
@@ -255,6 +261,7 @@ class Engine {
   Real cosLimit_ = -1;  // of the corner rule, from MezniUhel
   bool aborted_ = false;
   const NcProgram* program_ = nullptr;
+  uint64_t interruptsHanded_ = 0;
   int lastPollCode_ = 0;
   std::string command_;   // scratch for the commands sent
   std::string moveText_;  // scratch for a move command

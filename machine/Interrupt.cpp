@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint8_t kDevicesBits = 0x0F;
 constexpr uint8_t kLaserBit = 0x02;
-constexpr uint8_t kMotionBit = 0x40;  // "SR6": motion in progress
-constexpr int kMotionWaitMs = 5;
 constexpr Real kSlack = 0.000001L;  // mm, as the travel check of a cycle
 
 std::string LevelTrace(const char* what, int level) {
@@ -154,30 +152,7 @@ bool Interrupts::Lift(Engine& engine) {
 bool Interrupts::MoveThere(Engine& engine) {
   EngineState& run = engine.Run();
   if (run.Target == run.Current) return true;
-  return engine.MoveTaken('L') && WaitMotionEnd(engine);
-}
-
-bool Interrupts::WaitMotionEnd(Engine& engine) {
-  // A taken move is only queued: an interrupt while it runs is seen here and
-  // handled at the next level, and the wait goes on after a resume.
-  const LinkState& line = engine.State().Line;
-  bool handed = false;
-  for (;;) {
-    if (line.InterruptPending) {
-      if (handed) engine.GetClock().SleepMs(kMotionWaitMs);
-      handed = true;
-      ++nested_;
-      engine.HandInterrupt();
-      if (engine.Stopped()) return false;
-      continue;
-    }
-    handed = false;
-    uint8_t status = 0;
-    if (!engine.ReadIpStatus(status)) return false;
-    if (line.InterruptPending) continue;
-    if ((status & kMotionBit) == 0) return true;
-    engine.GetClock().SleepMs(kMotionWaitMs);
-  }
+  return engine.MoveTaken('L') && engine.WaitMotionEnd();
 }
 
 bool Interrupts::ReturnTo(Engine& engine, const Steps4& goal) {
@@ -338,9 +313,9 @@ bool Interrupts::Lower(Engine& engine, Level& level) {
     goal[2] = std::max<int64_t>(z, 0);
     shift = goal[2] - level.stop[2];
     run.Current = run.Read;
-    const uint64_t nestedBefore = nested_;
+    const uint64_t handedBefore = engine.InterruptsHanded();
     if (!ReturnTo(engine, goal) || !engine.StableRead()) return false;
-    if (nested_ == nestedBefore && state.RefBodGlob.Z == globalZ) break;
+    if (engine.InterruptsHanded() == handedBefore && state.RefBodGlob.Z == globalZ) break;
   }
   if (!engine.IpNumber("XM", OverridePercent(run.FeedOverride))) return false;
   line.OutputByte = level.outputs;  // the laser back on
@@ -395,7 +370,7 @@ void Interrupts::EndPark(Engine& engine) {
   bool done = engine.IpOk("R") && engine.IpOk("D") && engine.StableRead() && engine.IpOk("XM100");
   if (done) {
     run.Current = run.Target = run.Read;
-    done = engine.ReduceATurns() && engine.ParkMove() && WaitMotionEnd(engine);
+    done = engine.ReduceATurns() && engine.ParkMove() && engine.WaitMotionEnd();
   }
   if (done) {
     engine.GetClock().SleepMs(10);

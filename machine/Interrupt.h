@@ -84,12 +84,10 @@ class Interrupts final : public InterruptHandler {
   // A stopping move from Current to Target, then the wait for the end of the
   // motion with interrupts handed to the next level.
   bool MoveThere(Engine& engine);
-  bool WaitMotionEnd(Engine& engine);
 
   InterruptDialog& dialog_;
   GlobalZDialog* globalZ_;
   std::optional<IntrChoice> endedBy_;
-  uint64_t nested_ = 0;  // levels handled from inside this handler's waits
 };
 
 }  // namespace tessil

@@ -213,6 +213,27 @@ bool Engine::ReadInputs(uint16_t& levels) {
   return true;
 }
 
+bool Engine::WaitMotionEnd() {
+  const LinkState& line = state_.Line;
+  bool handed = false;
+  for (;;) {
+    if (line.InterruptPending) {
+      // One handed over again at once would spin: its cause still holds.
+      if (handed) clock_.SleepMs(kBusyRetryMs);
+      handed = true;
+      HandInterrupt();
+      if (Stopped()) return false;
+      continue;
+    }
+    handed = false;
+    uint8_t status = 0;
+    if (!ReadIpStatus(status)) return false;
+    if (line.InterruptPending) continue;
+    if ((status & 0x40) == 0) return true;  // bit 6: motion in progress
+    clock_.SleepMs(kBusyRetryMs);
+  }
+}
+
 bool Engine::ReadIpStatus(uint8_t& status) {
   if (!IpOk("SR6")) return false;
   // The 3rd and 4th characters of the answer.

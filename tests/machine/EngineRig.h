@@ -114,12 +114,13 @@ class EngineRig : public ::testing::Test {
   }
 
   // The commands written since the last ClearWritten, without "!", the
-  // position polls and the separating queries of the link.
+  // position polls, the polls of the motion's state and the separating
+  // queries of the link.
   std::vector<std::string> Sent() const {
     std::vector<std::string> sent;
     for (const std::string& line : loop_->Written()) {
       std::string command = line.substr(1);
-      if (command == "1P4" || command == "0?") continue;
+      if (command == "1P4" || command == "0?" || command == "0SR6") continue;
       sent.push_back(command);
     }
     return sent;

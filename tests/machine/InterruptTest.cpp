@@ -66,12 +66,6 @@ class InterruptTest : public EngineRig {
     return result;
   }
 
-  // The commands sent, without the polls of the motion's state either.
-  std::vector<std::string> Commands() const {
-    std::vector<std::string> sent = Sent();
-    std::erase(sent, "0SR6");
-    return sent;
-  }
 
   // Where each move the machine finished left the axes, in order.
   std::vector<std::string> MoveEnds() const {
@@ -130,7 +124,7 @@ TEST_F(InterruptTest, ContinueLiftsLowersAndResumesOnThePathOfAnUninterruptedRun
     // the motion set aside, Z up at 10 mm/s with only the Z switch enabled;
     // after the dialog the masks, coolant and air (not the laser) and the
     // spindle, Z down, the override and the laser, reset, the feed, resume.
-    const std::vector<std::string> sent = Commands();
+    const std::vector<std::string> sent = Sent();
     const long k = Index(sent, "0K");
     ASSERT_GE(k, 5);
     EXPECT_EQ(Slice(sent, k - 5, k),
@@ -183,7 +177,7 @@ TEST_F(InterruptTest, WithoutTheLiftContinueResumesAtOnceWithTheLaserAndTheOverr
   sim_->Machine().PulseWhere(9, 0, kStopX);
   dialog_.answers = {IntrChoice::Continue};
   ASSERT_EQ(Run(), RunResult::Completed);
-  const std::vector<std::string> sent = Commands();
+  const std::vector<std::string> sent = Sent();
   const long causes = Index(sent, "1SR5");
   ASSERT_GE(causes, 0);
   std::vector<std::string> expected = {"1SW0,00", "1SW1,02", "1SW2,00", "1SW3,00",
@@ -302,7 +296,7 @@ TEST_F(InterruptTest, EndingChoicesEndTheRunWhereTheyLeaveTheMachine) {
     EXPECT_EQ(sim_->Machine().Queued() + sim_->Machine().KeptAside(), 0u);
     EXPECT_TRUE(Logged(c.event));
     EXPECT_EQ(handler_.EndedBy(), c.choice);
-    const std::vector<std::string> sent = Commands();
+    const std::vector<std::string> sent = Sent();
     const long reset = Index(sent, "0R");
     ASSERT_GE(reset, 0);
     EXPECT_EQ(sent[reset + 1], "0D");
@@ -331,7 +325,7 @@ TEST_F(InterruptTest, NewGlobalZIsCheckedAgainstTheTravelAndTakenInWhenZIsLowere
   EXPECT_TRUE(Logged("Error:ToolTooShort"));
   // Down to 160 steps below where it stopped, the rest of the run in the
   // new frame; and the park still lands exactly.
-  const std::vector<std::string> sent = Commands();
+  const std::vector<std::string> sent = Sent();
   EXPECT_GE(Index(sent, "0L0,0,1040"), 0);
   const std::vector<std::string> ends = MoveEnds();
   EXPECT_NE(std::find(ends.begin(), ends.end(), "11200,9600,1120,0"), ends.end());  // N9's end
@@ -433,7 +427,7 @@ TEST_F(InterruptTest, CauseWordThatDoesNotReadEndsTheHandler) {
   EXPECT_EQ(Run(), RunResult::LinkFailed);
   rewrite_ = nullptr;
   EXPECT_TRUE(dialog_.seen.empty());
-  EXPECT_EQ(Index(Commands(), "0K"), -1);
+  EXPECT_EQ(Index(Sent(), "0K"), -1);
   EXPECT_EQ(ObrabTrace(), (std::vector<std::string>{";=== Preruseni 1.level ===",
                                                     ";=== Konec preruseni 1.level ==="}));
   EXPECT_EQ(state_.Engine.InterruptLevel, 0);
