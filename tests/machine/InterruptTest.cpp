@@ -190,6 +190,35 @@ TEST_F(InterruptTest, WithoutTheLiftContinueResumesAtOnceWithTheLaserAndTheOverr
   EXPECT_FALSE(dialog_.seen[0].Allows(IntrChoice::NewGlobalZ));
 }
 
+TEST_F(InterruptTest, InterruptAfterTheLastLineWasSentIsHandledBeforeTheDevicesGoOff) {
+  // The whole program fits the controller's queue: the engine has sent its
+  // last line long before the machine gets to the interrupt.
+  config_.QueueCapacity = 32;
+  Start();
+  ASSERT_EQ(Run(), RunResult::Completed);
+  const std::vector<std::string> uninterrupted = MoveEnds();
+  Start();
+  sim_->Machine().PulseWhere(9, 0, kStopX);
+  dialog_.answers = {IntrChoice::Continue};
+  ASSERT_EQ(Run(), RunResult::Completed);
+  const std::vector<std::string> sent = Sent();
+  const long k = Index(sent, "0K");
+  const long resume = Index(sent, "0G");
+  ASSERT_GE(k, 2);
+  ASSERT_GT(resume, k);
+  // Stopped with the devices on (the spindle already off: N10's M5 was
+  // sent), and so resumed; everything off only after the resumed motion.
+  const long reset = Index(sent, "0R", static_cast<size_t>(k));
+  ASSERT_GT(reset, k);
+  EXPECT_EQ(sent[reset - 1], "0O0,F1");
+  EXPECT_GT(Index(sent, "0O0,FF", static_cast<size_t>(k)), resume);
+  std::vector<std::string> ends = MoveEnds();
+  auto lifted = std::find(ends.begin(), ends.end(), "8400,8200,0,0");
+  ASSERT_NE(lifted, ends.end());
+  ends.erase(lifted, lifted + 2);
+  EXPECT_EQ(ends, uninterrupted);
+}
+
 TEST_F(InterruptTest, TimeInTheDialogIsNoWorkOfTheTool) {
   Real toolTime[2] = {};
   int64_t elapsed[2] = {};
