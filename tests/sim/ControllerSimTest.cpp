@@ -285,7 +285,6 @@ TEST_F(SimTest, MotionSetAsideByKRunsAfterTheLiftOnRAndG) {
 }
 
 TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
-  SimControl control(sim());
   bool quit = false;
   struct Case {
     const char* what;
@@ -307,6 +306,7 @@ TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
   };
   for (const Case& c : cases) {
     sim_.reset();
+    SimControl control(sim());
     nowMs_ = 0;
     Send("1SW0,80");  // input 7 interrupts
     Send("0V1000");
@@ -319,6 +319,7 @@ TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
     EXPECT_EQ(Send("1SR4") + Send("1SR5"), c.cause) << c.what;
     EXPECT_EQ(Send("0SR6"), c.sr6) << c.what;
   }
+  SimControl control(sim());
   EXPECT_EQ(control.Execute("raise 7 at Q 5", 0, quit),
             "error: raise INPUT [after MS | at AXIS STEPS]\n");
   EXPECT_EQ(control.Execute("raise lever", 0, quit), "error: no such input\n");
