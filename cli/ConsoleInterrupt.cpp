@@ -70,7 +70,8 @@ IntrChoice ConsoleInterruptDialog::Show(const InterruptRequest& request,
   if (!request.ToolNote.empty()) std::cerr << WithoutTabs(request.ToolNote) << '\n';
   for (int code = 0; code < kIntrChoiceCount; ++code) {
     const auto choice = static_cast<IntrChoice>(code);
-    if (request.Allows(choice)) std::cerr << "  [" << code << "] " << IntrChoiceLabel(choice) << '\n';
+    if (request.Allows(choice))
+      std::cerr << "  [" << code << "] " << IntrChoiceLabel(choice) << '\n';
   }
   auto show = [](std::string_view text) { std::cerr << text << std::endl; };
 

@@ -25,7 +25,9 @@ uint16_t EnableMask(const MachineParams& params) {
   return mask;
 }
 
-int64_t OverridePercent(Real factor) { return NearestClamped(factor * 100, 0, 100000); }
+int64_t OverridePercent(Real factor) {
+  return NearestClamped(factor * 100, 0, 100000);
+}
 
 }  // namespace
 
@@ -36,9 +38,9 @@ struct Interrupts::Level {
   bool spindle = false;    // the spindle was running
   Steps4 current{};        // the run's positions at the interrupt (steps)
   Steps4 target{};
-  Steps4 stop{};           // where the machine stopped, as read
-  Real globalZ = 0;        // RefBodGlob Z at the interrupt, mm
-  bool lifted = false;     // this level lifted Z
+  Steps4 stop{};        // where the machine stopped, as read
+  Real globalZ = 0;     // RefBodGlob Z at the interrupt, mm
+  bool lifted = false;  // this level lifted Z
   uint16_t causes = 0;
   bool software = false;
   int64_t dialogStartMs = 0;
@@ -290,9 +292,8 @@ bool Interrupts::Lower(Engine& engine, Level& level) {
   MachineState& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
-  if (!engine.CounterOk("MU") ||
-      !engine.IpNumber("V", engine.AxisRate(run.Settings.LiftFeed, 2)) || !engine.StableRead() ||
-      !engine.InterruptMasks()) {
+  if (!engine.CounterOk("MU") || !engine.IpNumber("V", engine.AxisRate(run.Settings.LiftFeed, 2)) ||
+      !engine.StableRead() || !engine.InterruptMasks()) {
     return false;
   }
   // Back to where the machine stopped, Z corrected by the change of the
@@ -381,8 +382,8 @@ void Interrupts::EndPark(Engine& engine) {
 
 void Interrupts::EndReference(Engine& engine) {
   engine.Log().Event("Intr Ref");
-  bool done = engine.IpOk("R") && engine.IpOk("D") && engine.StableRead() &&
-              engine.IpOk("XM100") && RunReference(engine);
+  bool done = engine.IpOk("R") && engine.IpOk("D") && engine.StableRead() && engine.IpOk("XM100") &&
+              RunReference(engine);
   if (done) {
     engine.GetClock().SleepMs(10);
     done = engine.StableRead() && engine.CounterOk("MD");
@@ -392,8 +393,8 @@ void Interrupts::EndReference(Engine& engine) {
 
 void Interrupts::EndNoMove(Engine& engine) {
   engine.Log().Event("Intr Stop");
-  const bool done = engine.IpOk("R") && engine.IpOk("D") && engine.StableRead() &&
-                    engine.CounterOk("MD");
+  const bool done =
+      engine.IpOk("R") && engine.IpOk("D") && engine.StableRead() && engine.CounterOk("MD");
   if (done) engine.Event(PlcEvent::Ready);
   Ended(engine, IntrChoice::EndNoMove, done);
 }

@@ -22,8 +22,11 @@ using testing::ScriptedInterruptDialog;
 // Tool 1 with the spindle, coolant, laser (M11) and air (M13) on; N6 goes
 // from X 100, Y 100, Z -10 to X 110, Y 105, Z -12 (steps of 80 per mm).
 const std::initializer_list<const char*> kProgram = {
-    "N1 T1", "N2 M3", "N3 M8", "N4 M11", "N5 M13", "N6 G1 X110.0 Y105.0 Z-12.0",
-    "N7 G1 X130.0", "N8 G3 X140.0 Y110.0 I130.0 J110.0", "N9 G1 Y120.0", "N10 M5"};
+    "N1 T1",        "N2 M3",
+    "N3 M8",        "N4 M11",
+    "N5 M13",       "N6 G1 X110.0 Y105.0 Z-12.0",
+    "N7 G1 X130.0", "N8 G3 X140.0 Y110.0 I130.0 J110.0",
+    "N9 G1 Y120.0", "N10 M5"};
 // Half-way along N6.
 constexpr int64_t kStopX = 8400;
 const sim::Axes kStop = {8400, 8200, 880, 0};
@@ -66,7 +69,6 @@ class InterruptTest : public EngineRig {
     return result;
   }
 
-
   // Where each move the machine finished left the axes, in order.
   std::vector<std::string> MoveEnds() const {
     std::vector<std::string> ends;
@@ -95,8 +97,8 @@ class InterruptTest : public EngineRig {
 };
 
 long Index(const std::vector<std::string>& list, const std::string& item, size_t from = 0) {
-  auto it = std::find(list.begin() + static_cast<long>(std::min(from, list.size())), list.end(),
-                      item);
+  auto it =
+      std::find(list.begin() + static_cast<long>(std::min(from, list.size())), list.end(), item);
   return it == list.end() ? -1 : it - list.begin();
 }
 
@@ -180,8 +182,8 @@ TEST_F(InterruptTest, WithoutTheLiftContinueResumesAtOnceWithTheLaserAndTheOverr
   const std::vector<std::string> sent = Sent();
   const long causes = Index(sent, "1SR5");
   ASSERT_GE(causes, 0);
-  std::vector<std::string> expected = {"1SW0,00", "1SW1,02", "1SW2,00", "1SW3,00",
-                                       "0O0,F2",  "0O0,F2",  "0XM100",  "0O0,F0", "0G"};
+  std::vector<std::string> expected = {"1SW0,00", "1SW1,02", "1SW2,00", "1SW3,00", "0O0,F2",
+                                       "0O0,F2",  "0XM100",  "0O0,F0",  "0G"};
   EXPECT_EQ(Slice(sent, causes + 1, causes + 1 + static_cast<long>(expected.size())), expected);
   EXPECT_EQ(Index(sent, "0K"), -1);
   EXPECT_EQ(MoveEnds(), uninterrupted);
@@ -253,9 +255,9 @@ TEST_F(InterruptTest, InterruptDuringTheLiftIsHandledAtTheSecondLevelBeforeTheFi
   EXPECT_EQ(dialog_.seen[0].Cause, "Příčina: Software");
   EXPECT_EQ(dialog_.seen[1].Caption, "Přerušení  (1. úroveň)");
   EXPECT_EQ(ObrabTrace(),
-            (std::vector<std::string>{";=== Preruseni 1.level ===", ";=== Preruseni 2.level ===",
-                                      ";=== Konec preruseni 2.level ===",
-                                      ";=== Konec preruseni 1.level ==="}));
+            (std::vector<std::string>{
+                ";=== Preruseni 1.level ===", ";=== Preruseni 2.level ===",
+                ";=== Konec preruseni 2.level ===", ";=== Konec preruseni 1.level ==="}));
   // The lift ended at the top after the resume; then down and on as before.
   std::vector<std::string> ends = MoveEnds();
   auto lifted = std::find(ends.begin(), ends.end(), "8400,8200,0,0");
@@ -279,12 +281,9 @@ TEST_F(InterruptTest, LimitAndStopCausesLeaveOnlyTheEndChoices) {
     int input;
     const std::vector<std::string>& buttons;
   } cases[] = {
-      {0, endOnly},  // X reference switch
-      {4, endOnly},
-      {6, endOnly},
-      {3, all},      // A reference switch
-      {7, all},
-      {12, all},     // high byte
+      {0, endOnly},                          // X reference switch
+      {4, endOnly}, {6, endOnly}, {3, all},  // A reference switch
+      {7, all},     {12, all},               // high byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("input " + std::to_string(c.input));
@@ -402,11 +401,14 @@ TEST_F(InterruptTest, StartAndStopInputsAnswerTheDialog) {
     std::vector<Step> steps;
     RunResult result;
   } cases[] = {
-      {"the stop button still held: released, then start", true,
-       {{400, false, config_.StopInput}, {800, true, config_.StartInput},
+      {"the stop button still held: released, then start",
+       true,
+       {{400, false, config_.StopInput},
+        {800, true, config_.StartInput},
         {1000, false, config_.StartInput}},
        RunResult::Completed},
-      {"stop pressed and released: end and park", false,
+      {"stop pressed and released: end and park",
+       false,
        {{300, true, config_.StopInput}, {500, false, config_.StopInput}},
        RunResult::LinkFailed},
   };
@@ -423,7 +425,8 @@ TEST_F(InterruptTest, StartAndStopInputsAnswerTheDialog) {
       if (c.stopHeldAtOpening) sim_->Machine().Press(config_.StopInput);
     };
     pump_.onPump = [&] {
-      while (opened > 0 && next < c.steps.size() && clock_.NowMs() >= opened + c.steps[next].afterMs) {
+      while (opened > 0 && next < c.steps.size() &&
+             clock_.NowMs() >= opened + c.steps[next].afterMs) {
         const Step& step = c.steps[next++];
         step.press ? sim_->Machine().Press(step.input) : sim_->Machine().Release(step.input);
       }
