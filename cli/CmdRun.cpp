@@ -7,11 +7,15 @@
 // and the elapsed time; Ctrl+C ends the run through the end request (the
 // machine stops between lines, switches the devices off and parks), never by
 // dropping the link in the middle of a move. A manual tool change is asked on
-// the terminal (without one, the run goes on).
+// the terminal (without one, the run goes on). An interrupt lifts Z and asks
+// on the terminal what to do (ConsoleInterrupt.h); --on-interrupt=park|stop|
+// reference|continue answers without asking, and without a terminal and
+// without the option the run ends without moving.
 //
 // Standard output gets one line at the end: the result and the machine
 // position. Exit status 0 when the program ran (or was ended on request),
-// 1 when it was refused or ended on a failure (LinkFailed), 2 for bad usage.
+// 1 when it was refused, ended at an interrupt ("interrupted") or ended on a
+// failure (LinkFailed), 2 for bad usage.
 
 #include <unistd.h>
 
@@ -26,12 +30,14 @@
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "cli/CliCommand.h"
+#include "cli/ConsoleInterrupt.h"
 #include "cli/ConsoleOperator.h"
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
+#include "machine/Interrupt.h"
 #include "machine/RefMove.h"
 #include "machine/TravelCheck.h"
 #include "nc/NcFiles.h"
@@ -42,18 +48,20 @@ namespace tessil::cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: tessil-cli run [--cfg FILE] [--reference] FILE\n";
+constexpr const char* kUsage =
+    "usage: tessil-cli run [--cfg FILE] [--reference] "
+    "[--on-interrupt=park|stop|reference|continue] FILE\n";
 
-volatile std::sig_atomic_t interruptRequested = 0;
+volatile std::sig_atomic_t sigints = 0;  // Ctrl+C so far
 
-void OnInterrupt(int) { interruptRequested = 1; }
+void OnInterrupt(int) { sigints = sigints + 1; }
 
 // The window's message loop, on a terminal: Ctrl+C becomes the end request.
 class ConsolePump final : public Pump {
  public:
   explicit ConsolePump(EngineState& run) : run_(run) {}
   void ProcessMessages() override {
-    if (interruptRequested == 0 || noted_) return;
+    if (sigints == 0 || noted_) return;
     noted_ = true;
     run_.RunContinuous = false;
     run_.RunEndRequest = true;
@@ -153,7 +161,8 @@ std::filesystem::path CfgPath(const Paths& paths, const std::string& name) {
   return paths.InExeDir(name.empty() ? "Default.cfg" : name);
 }
 
-const char* ResultText(RunResult result) {
+const char* ResultText(RunResult result, bool interrupted) {
+  if (result == RunResult::LinkFailed && interrupted) return "interrupted";
   switch (result) {
     case RunResult::Completed: return "completed";
     case RunResult::Ended: return "ended";
@@ -167,11 +176,19 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   std::string cfg;
   std::string file;
   bool reference = false;
+  std::optional<IntrChoice> onInterrupt;
+  constexpr std::string_view kOnInterrupt = "--on-interrupt=";
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cfg" && i + 1 < args.size()) {
       cfg = args[++i];
     } else if (args[i] == "--reference") {
       reference = true;
+    } else if (args[i].starts_with(kOnInterrupt)) {
+      onInterrupt = ParseInterruptAnswer(std::string_view(args[i]).substr(kOnInterrupt.size()));
+      if (!onInterrupt) {
+        std::cerr << kUsage;
+        return 2;
+      }
     } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
       file = args[i];
     } else {
@@ -210,9 +227,15 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   }
   ConsoleFace face(clock);
   ConsoleToolChange toolChange(face);
+  const bool interactive = isatty(STDIN_FILENO) != 0 && !onInterrupt;
+  ConsoleInterruptDialog intrDialog(state, onInterrupt, interactive, [&face] { face.Finish(); },
+                                    sigints);
+  ConsoleGlobalZ globalZ;
+  Interrupts interrupts(intrDialog, interactive ? &globalZ : nullptr);
   EngineSeams seams;
   seams.face = &face;
   seams.view = &face;
+  seams.interrupts = &interrupts;
   seams.toolChange = &toolChange;
   Engine engine(state, link, log, paths, clock, op, pump, seams);
   state.Engine.SpindleSpeed = state.Params.MinOtacky;
@@ -256,8 +279,9 @@ int RunProgramCommand(const std::vector<std::string>& args) {
       // (after a failure, the last one read).
       if (result != RunResult::LinkFailed) engine.StableRead();
       const Vec4& p = state.MachinePos;
-      std::printf("%s %s,%s,%s,%s\n", ResultText(result), PosFormat(p.X).c_str(),
-                  PosFormat(p.Y).c_str(), PosFormat(p.Z).c_str(), PosFormat(p.A).c_str());
+      std::printf("%s %s,%s,%s,%s\n", ResultText(result, interrupts.EndedBy().has_value()),
+                  PosFormat(p.X).c_str(), PosFormat(p.Y).c_str(), PosFormat(p.Z).c_str(),
+                  PosFormat(p.A).c_str());
       log.Event("Cycle End");
       status = result == RunResult::Completed || result == RunResult::Ended ? 0 : 1;
     } else {
@@ -273,8 +297,10 @@ int RunProgramCommand(const std::vector<std::string>& args) {
 
 const CliRegistrar kRun{
     {"run",
-     "[--cfg FILE] [--reference] FILE   run an NC or G-code program on the machine\n"
-     "                  (--reference: the reference runs and the park first)",
+     "[--cfg FILE] [--reference] [--on-interrupt=park|stop|reference|continue] FILE\n"
+     "                  run an NC or G-code program on the machine (--reference: the\n"
+     "                  reference runs and the park first; --on-interrupt: the answer\n"
+     "                  to an interrupt without asking)",
      RunProgramCommand}};
 
 }  // namespace

@@ -413,7 +413,7 @@ int ControllerLink::SendCommand(std::string_view command) {
     pending.emplace(command);
   }
   CloseBlock();
-  return SendBlock(std::move(pending));
+  return SendBlock(std::move(pending), blockCommand);
 }
 
 int ControllerLink::TransmitBlock() {
@@ -449,7 +449,7 @@ int ControllerLink::TransmitBlock() {
   return code;
 }
 
-int ControllerLink::SendBlock(std::optional<std::string> pending) {
+int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInBlock) {
   if (state_.BlockCount == 0) return pending ? SendWithRecovery(*pending) : LinkCode::Done;
   for (;;) {
     const std::string endEntry = state_.BlockTable[state_.BlockCount - 1];
@@ -493,11 +493,13 @@ int ControllerLink::SendBlock(std::optional<std::string> pending) {
 
     // 10. Busy: on an interrupt the block is kept for an empty command later;
     // otherwise the unit's queue is full and the block goes again after a
-    // position poll. The command that closed the block is offered again by its
-    // caller, who sees 1.
+    // position poll. A command that closed the block without being in it is
+    // offered again by its caller, who sees 1. One that went in as its last
+    // entry goes with the kept block: its caller sees 0, or it would be
+    // offered again and done twice once the block goes.
     if (state_.InterruptPending) {
       state_.BlockPending = true;
-      return LinkCode::Busy;
+      return callerInBlock ? LinkCode::Done : LinkCode::Busy;
     }
     int pollCode = positionPoll_
                        ? positionPoll_()

@@ -116,7 +116,9 @@ class ControllerLink {
   int SendWithRecovery(std::string_view command);
   std::optional<int> RecallUntilConfirmed(std::string_view expected, int& attempt, int& code);
   std::optional<int> ConfirmByRecall(std::string_view expected);
-  int SendBlock(std::optional<std::string> pending);
+  // `callerInBlock`: the command of the caller closed the block as its last
+  // entry (rather than waiting in `pending`).
+  int SendBlock(std::optional<std::string> pending, bool callerInBlock = false);
   int TransmitBlock();
   void AppendBlockEntry(std::string_view entry);
   void CloseBlock();

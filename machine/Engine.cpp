@@ -42,7 +42,10 @@ void Engine::RefreshParams() {
   cosLimit_ = CornerCosLimit(p.MezniUhel);
 }
 
-void Engine::HandInterrupt() { interrupts_->HandleInterrupt(*this); }
+void Engine::HandInterrupt() {
+  ++interruptsHanded_;
+  interrupts_->HandleInterrupt(*this);
+}
 
 // --- the run -------------------------------------------------------------------
 
@@ -54,10 +57,12 @@ RunResult Engine::RunProgram(const NcProgram& program) {
   RefreshParams();
 
   bool ended = false;
+  program_ = &program;
   if (RunStart()) {
     ended = LineLoop(program);
     if (!Stopped()) EndOfProgram();
   }
+  program_ = nullptr;
   RunResult result = state_.Line.LinkFailed ? RunResult::LinkFailed
                      : aborted_             ? RunResult::Refused
                      : ended                ? RunResult::Ended
@@ -90,6 +95,7 @@ bool Engine::RunStart() {
   run.FirstTool = true;
   run.StoredZ = state_.RefBodGlob.Z;
   run.WantSensorRef = true;
+  run.ContinuePermission = true;
   // 5.
   run.FeedOverride = 1;
   run.SpindleOverride = 1;
@@ -118,12 +124,16 @@ bool Engine::RunStart() {
   run.Current = run.Target = run.Read;
   run.Programmed = WorkPos(state_, StepsToMachine(run.Read, scales_));
   run.FeedOverride = 1;
-  if (!MotionParams()) return false;
-  const int64_t rate =
-      NearestClamped(run.Feed * scales_.S[0], rates_.MinPulse, std::max(rates_.MinPulse, rates_.MaxPulse));
-  if (!IpNumber("V", rate)) return false;
+  if (!MotionParams() || !IpNumber("V", FeedRate())) return false;
   ShowFeed();
   return true;
+}
+
+int64_t Engine::FeedRate() const { return AxisRate(state_.Engine.Feed, 0); }
+
+int64_t Engine::AxisRate(Real feedMmPerS, int axis) const {
+  return NearestClamped(feedMmPerS * scales_.S[axis & 3], rates_.MinPulse,
+                        std::max(rates_.MinPulse, rates_.MaxPulse));
 }
 
 bool Engine::LineLoop(const NcProgram& program) {
@@ -173,24 +183,42 @@ bool Engine::PauseBetweenLines(std::string_view text, bool& endRequested) {
 }
 
 void Engine::EndOfProgram() {
+  LinkState& line = state_.Line;
+  // The program is done when the machine has done it: the devices stay on
+  // until its last moves have run, and an interrupt during them still goes
+  // to the handler. A block still open goes first.
+  if (line.BlockCount > 0 && !line.BlockPending) {
+    const int code = link_.SendCommand("");
+    if (code != LinkCode::Done && code != LinkCode::Busy) {
+      line.LinkFailed = true;
+      return;
+    }
+  }
+  if (!WaitMotionEnd()) return;
+  line.OutputByte |= 0x0F;
+  if (!SendOutputs() || !StoppingMove() || !ReduceATurns() || !IpOk("XM100")) return;
+  if (ParkMove()) WaitMotionEnd();
+}
+
+bool Engine::ReduceATurns() {
   EngineState& run = state_.Engine;
-  state_.Line.OutputByte |= 0x0F;
-  if (!SendOutputs() || !StoppingMove()) return;
-  // A turns far from zero are taken off, so that the park does not unwind them.
   std::optional<int64_t> turn = Nearest(360 * scales_.S[3]);
   if (turn && *turn > 0 && (run.Current[3] >= *turn || run.Current[3] <= -*turn)) {
     run.Current[3] %= *turn;
     run.Target[3] = run.Current[3];
-    if (!IpNumber("NA", run.Current[3])) return;
+    return IpNumber("NA", run.Current[3]);
   }
-  if (!IpOk("XM100")) return;
+  return true;
+}
+
+bool Engine::ParkMove() {
   Steps4 park;
   if (!MachineToSteps(state_.ParkPos, scales_, park)) {
     Refuse();
-    return;
+    return false;
   }
-  run.Target = park;
-  DecomposedMove(true);
+  state_.Engine.Target = park;
+  return DecomposedMove(true);
 }
 
 void Engine::RunEnd() {

@@ -96,6 +96,15 @@ class Engine {
   // The positioning move of the dialogs and the park after a reference run:
   // to `machine` (mm, A degrees). False when it failed or was interrupted.
   bool PositioningMove(const Vec4& machine);
+  // Waits until the motion the controller holds has ended, asking "SR6"
+  // every 5 ms; an interrupt meanwhile goes to the handler and the wait goes
+  // on after a resume. False when the operation must stop.
+  bool WaitMotionEnd();
+  // An A position a full turn or more from zero is reduced to the remainder
+  // of whole turns ("NA"), so that the park does not unwind them.
+  bool ReduceATurns();
+  // From Current to ParkPos with the decomposed move, interrupts handed over.
+  bool ParkMove();
 
   // --- position --------------------------------------------------------------------
   enum class PollResult { Read, Unreadable, Failed };
@@ -130,8 +139,16 @@ class Engine {
   // "?" to the spindle unit, when there is one: SpindleUnitId.
   bool ReadSpindleUnitId();
   // Why the machine stopped: the 16 cause bits ("SR4", "SR5" from the
-  // counter) and the software cause (bit 4 of "SR6").
+  // counter) and the software cause (bit 4 of "SR6"). An answer that does not
+  // read sets LinkFailed.
   bool ReadCauses(uint16_t& causes, bool& software);
+  // The 16 inputs of the main unit now ("I1", "I2" from the counter; bit i =
+  // input i high). An answer that does not read sets LinkFailed.
+  bool ReadInputs(uint16_t& levels);
+  // The status byte of the interpolation unit ("SR6"; bit 6 motion in
+  // progress, bit 4 software interrupt). An answer that does not read sets
+  // LinkFailed.
+  bool ReadIpStatus(uint8_t& status);
 
   // --- commands ----------------------------------------------------------------------
   int SendIp(std::string_view text);
@@ -154,6 +171,8 @@ class Engine {
 
   // --- seams ---------------------------------------------------------------------------
   void HandInterrupt();
+  // How many times an interrupt was handed to the handler so far.
+  uint64_t InterruptsHanded() const { return interruptsHanded_; }
   void Event(PlcEvent event) { plc_->Event(event); }
   MachineFace& Face() { return *face_; }
 
@@ -175,6 +194,13 @@ class Engine {
   Operator& Op() { return op_; }
   Pump& GetPump() { return pump_; }
   const AxisScales& Scales() const { return scales_; }
+  // The rate "V" of the programmed feed (the feed times the X gearing),
+  // within the configured pulse rates.
+  int64_t FeedRate() const;
+  // The rate of `feedMmPerS` on `axis` alone, within the configured pulse rates.
+  int64_t AxisRate(Real feedMmPerS, int axis) const;
+  // The program RunProgram is running; null between runs.
+  const NcProgram* RunningProgram() const { return program_; }
   Real NowS() { return static_cast<Real>(clock_.NowMs()) / 1000; }
   // Work coordinates (mm) to steps; false (and the run refused) when they do not convert.
   bool WorkToSteps(const Vec4& work, Steps4& out);
@@ -234,6 +260,8 @@ class Engine {
   RateLimits rates_;
   Real cosLimit_ = -1;  // of the corner rule, from MezniUhel
   bool aborted_ = false;
+  const NcProgram* program_ = nullptr;
+  uint64_t interruptsHanded_ = 0;
   int lastPollCode_ = 0;
   std::string command_;   // scratch for the commands sent
   std::string moveText_;  // scratch for a move command

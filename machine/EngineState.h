@@ -37,6 +37,9 @@ struct EngineSettings {
   bool PositionMarker = true;
   // Feed of the Z lift and lowering around an interrupt, mm/s.
   Real LiftFeed = 10;
+  // The interrupt dialog shows "Nová globální poloha Z" (where a dialog for
+  // the new work zero exists).
+  bool ShowNewGlobalZ = true;
 };
 
 struct EngineState {
@@ -76,6 +79,9 @@ struct EngineState {
 
   // --- interrupts ------------------------------------------------------------------
   uint8_t InterruptLevel = 0;   // 0 while no interrupt is handled
+  // "Pokračovat" may be offered: cleared while the tool fails the length check
+  // after a new global Z, set again when it passes; every run starts with it.
+  bool ContinuePermission = true;
 
   // --- tools and times -------------------------------------------------------------
   int CurrentTool = 0;          // 0: none

@@ -96,9 +96,7 @@ bool Engine::LeaveRapid() {
   log_.Add(kTraceFeed);
   int64_t percent = NearestClamped(run.FeedOverride * 100, 0, 100000);
   if (!IpNumber("XM", percent) || !MotionParams()) return false;
-  const int64_t rate = NearestClamped(run.Feed * scales_.S[0], rates_.MinPulse,
-                                      std::max(rates_.MinPulse, rates_.MaxPulse));
-  return IpNumber("V", rate);
+  return IpNumber("V", FeedRate());
 }
 
 char Engine::Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b) {

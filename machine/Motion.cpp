@@ -185,15 +185,67 @@ bool Engine::ReadCauses(uint16_t& causes, bool& software) {
   causes = 0;
   software = false;
   if (!CounterOk("SR4")) return false;
-  uint32_t low = AnswerHex(2).value_or(0);
+  std::optional<uint32_t> low = AnswerHex(2);
   if (!CounterOk("SR5")) return false;
-  uint32_t high = AnswerHex(2).value_or(0);
+  std::optional<uint32_t> high = AnswerHex(2);
+  uint8_t status = 0;
+  if (!ReadIpStatus(status)) return false;
+  if (!low || !high || *low > 0xFF || *high > 0xFF) {
+    log_.Event("Error:SR4");
+    state_.Line.LinkFailed = true;
+    return false;
+  }
+  causes = static_cast<uint16_t>(*low | (*high << 8));
+  software = (status & 0x10) != 0;
+  return true;
+}
+
+bool Engine::ReadInputs(uint16_t& levels) {
+  if (!CounterOk("I1")) return false;
+  std::optional<uint32_t> low = AnswerHex(2);
+  if (!CounterOk("I2")) return false;
+  std::optional<uint32_t> high = AnswerHex(2);
+  if (!low || !high || *low > 0xFF || *high > 0xFF) {
+    state_.Line.LinkFailed = true;
+    return false;
+  }
+  levels = static_cast<uint16_t>(*low | (*high << 8));
+  return true;
+}
+
+bool Engine::WaitMotionEnd() {
+  const LinkState& line = state_.Line;
+  bool handed = false;
+  for (;;) {
+    if (line.InterruptPending) {
+      // One handed over again at once would spin: its cause still holds.
+      if (handed) clock_.SleepMs(kBusyRetryMs);
+      handed = true;
+      HandInterrupt();
+      if (Stopped()) return false;
+      continue;
+    }
+    handed = false;
+    uint8_t status = 0;
+    if (!ReadIpStatus(status)) return false;
+    if (line.InterruptPending) continue;
+    if ((status & 0x40) == 0) return true;  // bit 6: motion in progress
+    clock_.SleepMs(kBusyRetryMs);
+  }
+}
+
+bool Engine::ReadIpStatus(uint8_t& status) {
   if (!IpOk("SR6")) return false;
-  std::optional<uint8_t> status =
-      state_.Line.LastAnswer.size() >= 4 ? HexByte(std::string_view(state_.Line.LastAnswer).substr(2, 2))
-                                         : std::nullopt;
-  causes = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
-  software = status && (*status & 0x10) != 0;
+  // The 3rd and 4th characters of the answer.
+  const std::string& answer = state_.Line.LastAnswer;
+  std::optional<uint8_t> value =
+      answer.size() >= 4 ? HexByte(std::string_view(answer).substr(2, 2)) : std::nullopt;
+  if (!value) {
+    log_.Event("Error:SR6");
+    state_.Line.LinkFailed = true;
+    return false;
+  }
+  status = *value;
   return true;
 }
 

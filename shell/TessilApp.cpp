@@ -38,7 +38,9 @@ TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& 
       op_(op),
       pump_(pump),
       link_(state.Link, state.Line, log, paths, clock, &op, &pump, std::move(transports)),
-      engine_(state, link_, log, paths, clock, op, pump) {}
+      intrDialog_(op),
+      interrupts_(intrDialog_),
+      engine_(state, link_, log, paths, clock, op, pump, EngineSeams{.interrupts = &interrupts_}) {}
 
 bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
   // 2. The event log opens a new day block on "Tessil Start".

@@ -14,6 +14,7 @@
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
+#include "machine/Interrupt.h"
 #include "shell/MachineState.h"
 
 namespace tessil {
@@ -57,8 +58,13 @@ class TessilApp {
   // The controller link, over the link settings and state of MachineState.
   ControllerLink& Link() { return link_; }
   // The execution engine on that link; its face and hand-overs are the window's.
+  // Interrupts go to the interrupt handler, asking through the operator
+  // until the window hands in a handler with its own dialog.
   Engine& GetEngine() { return engine_; }
-  void SetEngineSeams(const EngineSeams& seams) { engine_.SetSeams(seams); }
+  void SetEngineSeams(EngineSeams seams) {
+    if (seams.interrupts == nullptr) seams.interrupts = &interrupts_;
+    engine_.SetSeams(seams);
+  }
 
  private:
   // The "Chyba komunikace" box with the possible causes of a failed connection.
@@ -71,6 +77,8 @@ class TessilApp {
   Operator& op_;
   Pump& pump_;
   ControllerLink link_;
+  PromptInterruptDialog intrDialog_;
+  Interrupts interrupts_;
   Engine engine_;
 };
 

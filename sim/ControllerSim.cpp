@@ -180,6 +180,8 @@ std::string ControllerSim::StateText(double nowMs) {
   text += " handwheel=" + std::to_string(interpolator_->HandwheelMode() ? 1 : 0);
   text += " checksum=" + std::to_string(interpolator_->ChecksumOn() ? 1 : 0) + "," +
           std::to_string(counter_->ChecksumOn() ? 1 : 0);
+  text += " kept=" + std::to_string(machine_.KeptAside());
+  text += " paused=" + std::to_string(machine_.Paused() ? 1 : 0);
   return text;
 }
 

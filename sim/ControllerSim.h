@@ -47,7 +47,7 @@ class ControllerSim {
   // One line describing the state, for the control channel:
   // "pos=X,Y,Z,A counter=X,Y,Z,A moving=0|1 queue=N latched=0|1 cause=HHHH
   //  soft=0|1 inputs=HHHH out=HH taken=N sum=X,Y,Z,A blocks=N handwheel=0|1
-  //  checksum=IP,CNT"
+  //  checksum=IP,CNT kept=N paused=0|1" (kept: moves set aside by "K")
   std::string StateText(double nowMs);
 
  private:

@@ -61,5 +61,7 @@ struct SimConfig {
 inline constexpr int kRefSwitchInput[4] = {0, 1, 2, 3};  // X, Y, Z, A at the origin
 inline constexpr int kSensorButtonInput = 14;  // pressing it clears the bit
 inline constexpr int kSensorContactInput = 15;  // set while the tool touches the sensor
+// Not an input: the software interrupt (bit 4 of "SR6"), for SimMachine::Pulse.
+inline constexpr int kSoftwareInput = 16;
 
 }  // namespace tessil::sim

@@ -27,6 +27,7 @@ int InputNumber(const std::string& name, const SimConfig& config) {
   if (name == "start") return config.StartInput;
   if (name == "contact") return kSensorContactInput;
   if (name == "button") return kSensorButtonInput;
+  if (name == "software") return kSoftwareInput;
   double n = 0;
   if (!ParseNumber(name, n) || n < 0 || n > 15 || n != static_cast<int>(n)) return -1;
   return static_cast<int>(n);
@@ -45,13 +46,39 @@ std::string SimControl::Execute(std::string_view command, double nowMs, bool& qu
 
   if ((verb == "press" || verb == "release") && w.size() == 2) {
     int input = InputNumber(w[1], sim_.Config());
-    if (input < 0) return "error: no such input\n";
+    if (input < 0 || input == kSoftwareInput) return "error: no such input\n";
     if (verb == "press") {
       sim_.Machine().Press(input);
     } else {
       sim_.Machine().Release(input);
     }
     sim_.Trace().Add("do " + verb + " input " + std::to_string(input));
+    return "ok\n";
+  }
+
+  if (verb == "raise") {
+    static const char* kUsage = "error: raise INPUT [after MS | at AXIS STEPS]\n";
+    if (w.size() != 2 && w.size() != 4 && w.size() != 5) return kUsage;
+    int input = InputNumber(w[1], sim_.Config());
+    if (input < 0) return "error: no such input\n";
+    SimMachine& machine = sim_.Machine();
+    std::string what = "do raise input " + std::to_string(input);
+    double n = 0;
+    static const std::string kAxes = "XYZA";
+    if (w.size() == 2) {
+      machine.Pulse(input);
+    } else if (w.size() == 4 && w[2] == "after" && ParseNumber(w[3], n) && n >= 0) {
+      machine.PulseAt(input, nowMs + n);
+      what += " after " + w[3];
+    } else if (w.size() == 5 && w[2] == "at" && w[3].size() == 1 &&
+               kAxes.find(w[3][0]) != std::string::npos && ParseNumber(w[4], n) &&
+               n == static_cast<double>(static_cast<int64_t>(n))) {
+      machine.PulseWhere(input, static_cast<int>(kAxes.find(w[3][0])), static_cast<int64_t>(n));
+      what += " at " + w[3] + " " + w[4];
+    } else {
+      return kUsage;
+    }
+    sim_.Trace().Add(what);
     return "ok\n";
   }
 

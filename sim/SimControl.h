@@ -5,6 +5,13 @@
 //
 //   state                         the state line of ControllerSim::StateText
 //   press INPUT / release INPUT   INPUT: 0..15, stop, start, contact, button
+//   raise INPUT                   the input taps its active level now: an
+//                                 enabled input stops a motion in progress
+//                                 with its cause bit ("SR4", "SR5"); INPUT
+//                                 may also be "software" (bit 4 of "SR6")
+//   raise INPUT after MS          the same MS simulated milliseconds later
+//   raise INPUT at AXIS STEPS     the same when AXIS (X, Y, Z, A) reaches
+//                                 STEPS while moving (steps as "pos=" counts)
 //   io UNIT INPUT 0|1             an input level of external I/O unit 1..3
 //   fault KIND RATE               random faults of a kind (0..1 per line)
 //   fault next KIND [COMMAND]     one fault for the next line carrying COMMAND

@@ -56,7 +56,7 @@ double SimMachine::DurationMs(const Move& move) const {
 
 void SimMachine::AdvanceTo(double nowMs) {
   if (nowMs < now_) nowMs = now_;
-  while (!latched_ && !queue_.empty()) {
+  while (Moving()) {
     Move& move = queue_.front();
     const double duration = DurationMs(move);
     const Axes from = pos_;
@@ -68,7 +68,18 @@ void SimMachine::AdvanceTo(double nowMs) {
     double f0 = duration > 0 ? std::clamp((checkFrom - segStart_) / duration, 0.0, 1.0) : 0.0;
     double f1 = duration > 0 ? std::clamp((checkTo - segStart_) / duration, 0.0, 1.0) : 1.0;
     uint16_t inputs = 0;
+    bool software = false;
     std::optional<double> hit = FirstInterrupt(from, to, f0, f1, inputs);
+    size_t index = 0;
+    std::optional<double> pulse = FirstPulse(from, to, f0, f1, segStart_, duration, index);
+    if (pulse && (!hit || *pulse < *hit)) {
+      const int input = pulses_[index].input;
+      pulses_.erase(pulses_.begin() + static_cast<long>(index));
+      if (!PulseStops(input)) continue;  // stops nothing; look again
+      hit = pulse;
+      software = input == kSoftwareInput;
+      inputs = software ? 0 : static_cast<uint16_t>(1u << input);
+    }
     if (hit) {
       // The interrupt stops the axes here; the rest of the move waits for "G".
       Axes stop = Rounded(from, to, *hit);
@@ -76,7 +87,7 @@ void SimMachine::AdvanceTo(double nowMs) {
       pos_ = stop;
       now_ = segStart_ + *hit * duration;
       segStart_ = now_;
-      LatchHere(now_, inputs, false);
+      LatchHere(now_, inputs, software);
       break;
     }
     if (end > nowMs) break;  // still running
@@ -87,6 +98,7 @@ void SimMachine::AdvanceTo(double nowMs) {
     now_ = end;
   }
   now_ = std::max(now_, nowMs);
+  DropPastPulses();
 }
 
 void SimMachine::Enqueue(const Axes& delta) {
@@ -111,18 +123,43 @@ void SimMachine::Discard() {
     const Axes at = Position();
     for (const Move& move : queue_) observer_(move.taken, MoveEnd::Dropped, at);
   }
+  Freeze();
   queue_.clear();
   latched_ = false;
+  paused_ = false;
   cause_ = 0;
   softwareCause_ = false;
 }
 
 void SimMachine::Resume() {
+  Freeze();
   latched_ = false;
+  paused_ = false;
   cause_ = 0;
   softwareCause_ = false;
   segStart_ = now_;
   CheckNow();
+}
+
+void SimMachine::SetAside() {
+  Freeze();
+  for (Move& move : queue_) kept_.push_back(std::move(move));
+  queue_.clear();
+  latched_ = false;
+  paused_ = false;
+  cause_ = 0;
+  softwareCause_ = false;
+}
+
+void SimMachine::Reset() {
+  Freeze();
+  for (Move& move : kept_) queue_.push_back(std::move(move));
+  kept_.clear();
+  latched_ = false;
+  cause_ = 0;
+  softwareCause_ = false;
+  paused_ = !queue_.empty();
+  segStart_ = now_;
 }
 
 void SimMachine::Hold() {
@@ -134,16 +171,22 @@ void SimMachine::Nudge(int axis, int64_t steps) {
   pos_[axis] += steps;
 }
 
+void SimMachine::Freeze() {
+  if (!Moving()) return;
+  // The running move goes on later from where it stands now.
+  Axes here = Position();
+  Move& move = queue_.front();
+  for (int i = 0; i < 4; ++i) move.delta[i] -= here[i] - pos_[i];
+  pos_ = here;
+  segStart_ = now_;
+}
+
 void SimMachine::LatchHere(double atMs, uint16_t extraCause, bool software) {
-  if (!queue_.empty() && !latched_) {
-    // Freeze the running move where it stands.
-    Axes here = Position();
-    Move& move = queue_.front();
-    for (int i = 0; i < 4; ++i) move.delta[i] -= here[i] - pos_[i];
-    pos_ = here;
+  const bool stopped = Moving();
+  if (stopped) {
+    Freeze();
     segStart_ = atMs;
   }
-  const bool stopped = !queue_.empty() && !latched_;
   latched_ = true;
   cause_ = static_cast<uint16_t>(ActiveEnabled(pos_) | extraCause);
   softwareCause_ = software;
@@ -260,6 +303,66 @@ void SimMachine::Release(int input) {
     externalLevels_ |= static_cast<uint16_t>(1u << input);
   }
   CheckNow();
+}
+
+bool SimMachine::PulseStops(int input) const {
+  if (input == kSoftwareInput) return true;
+  return input >= 0 && input < 16 && ((EnableMask() >> input) & 1) != 0;
+}
+
+void SimMachine::Pulse(int input) {
+  if (!Moving() || !PulseStops(input)) return;
+  const bool software = input == kSoftwareInput;
+  LatchHere(now_, software ? 0 : static_cast<uint16_t>(1u << input), software);
+}
+
+void SimMachine::PulseAt(int input, double atMs) {
+  if (atMs <= now_) {
+    Pulse(input);
+    return;
+  }
+  pulses_.push_back({input, true, atMs, 0, 0});
+}
+
+void SimMachine::PulseWhere(int input, int axis, int64_t position) {
+  if (axis < 0 || axis > 3) return;
+  pulses_.push_back({input, false, 0, axis, position});
+}
+
+std::optional<double> SimMachine::FirstPulse(const Axes& a, const Axes& b, double f0, double f1,
+                                             double segStart, double duration,
+                                             size_t& index) const {
+  std::optional<double> first;
+  for (size_t i = 0; i < pulses_.size(); ++i) {
+    const PendingPulse& p = pulses_[i];
+    std::optional<double> f;
+    if (p.byTime) {
+      if (p.atMs <= segStart + f0 * duration) {
+        f = f0;
+      } else if (duration > 0) {
+        f = (p.atMs - segStart) / duration;
+      }
+    } else {
+      // Where the axis reaches the position on its way from a to b.
+      const double from = static_cast<double>(a[p.axis]);
+      const double to = static_cast<double>(b[p.axis]);
+      const double target = static_cast<double>(p.position);
+      if (from != to && std::min(from, to) <= target && target <= std::max(from, to)) {
+        double at = (target - from) / (to - from);
+        if (at >= f0) f = at;
+      }
+    }
+    if (!f || *f > f1) continue;
+    if (!first || *f < *first) {
+      first = f;
+      index = i;
+    }
+  }
+  return first;
+}
+
+void SimMachine::DropPastPulses() {
+  std::erase_if(pulses_, [this](const PendingPulse& p) { return p.byTime && p.atMs <= now_; });
 }
 
 void SimMachine::SetSwitchRegister(int n, uint8_t value) {

@@ -222,13 +222,13 @@ InterpolatorUnit::InterpolatorUnit(char address, SimMachine& machine, SimTrace& 
     return Status(0);
   });
   AddExact("K", [this] {
-    machine_.Discard();
-    Log("rest of motion dropped");
+    machine_.SetAside();
+    Log("rest of motion set aside");
     return Status(0);
   });
   AddExact("R", [this] {
-    machine_.Discard();
-    Log("reset");
+    machine_.Reset();
+    Log("reset, motion waits for G");
     return Status(0);
   });
   AddExact("G", [this] {

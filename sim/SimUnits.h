@@ -22,6 +22,10 @@
 //   "ER"hh         hh, the register's value (no separator)
 //   "EFR"hh        ":" + the float register's value, decimal
 //   anything else  nothing
+// Interrupt commands of the interpolation unit (see SimMachine): "G" resumes
+// the held motion, "K" sets the rest of it aside so that moves of their own
+// run, "R" resets the interrupt and brings back what "K" set aside, waiting
+// for "G", "D" drops the queue, "H" holds the motion as a software interrupt.
 // Status digits: 0 done, 1 busy (a move or block not taken: the queue is full
 // or an interrupt holds the motion), 2 a block end whose count does not match,
 // or a line whose checksum is wrong, 3 unknown command, 4 bad syntax, 5 a value

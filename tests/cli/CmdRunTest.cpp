@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +111,161 @@ void LongProgram(const TempDir& home) {
   std::string text = "T1\r\nG0 X10 Y10 Z0\r\nF5\r\n";
   for (int i = 0; i < 300; ++i) text += i % 2 == 0 ? "G1 X20\r\n" : "G1 X10\r\n";
   home.WriteBytes("Long.nc", text);
+}
+
+// tessil-cli run with a terminal of its own; `respond` sees everything it
+// wrote so far and returns the keys to type (empty: none now).
+CliRun RunCliOnTerminal(const TempDir& home, const std::vector<std::string>& args,
+                        const std::function<std::string(const std::string&)>& respond) {
+  CliRun run;
+  std::string cli = BuiltProgram("TESSIL_CLI");
+  if (cli.empty()) {
+    ADD_FAILURE() << "TESSIL_CLI is not set";
+    return run;
+  }
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    setenv("TESSIL_HOME", home.Path().c_str(), 1);
+    if (chdir(home.Path().c_str()) != 0) _exit(126);
+    std::vector<std::string> all = {cli, "run"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program has ended
+      run.out.append(buffer, static_cast<size_t>(n));
+    }
+    std::string keys = respond(run.out);
+    if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) break;
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The positions where each move linksim finished left the axes, in order.
+std::vector<std::string> MoveEnds(LinksimProcess& sim) {
+  std::vector<std::string> ends;
+  std::istringstream trace(sim.Control("trace"));
+  std::string line;
+  while (std::getline(trace, line)) {
+    if (line.starts_with("do 0 moved ")) ends.push_back(line.substr(line.find("-> ") + 3));
+  }
+  return ends;
+}
+
+// The demo folder with input 9 ("INTR9") interrupting moves, a short
+// spindle run-up, and a short program whose G1 X30 passes X 70 mm of the
+// machine (14000 steps).
+void InterruptHome(const TempDir& home, int port) {
+  DemoHome(home, port);
+  std::string cfg = home.ReadBytes("Default.cfg");
+  cfg = std::regex_replace(cfg, std::regex("Intr9=0,0,INTR9"), "Intr9=1,0,INTR9");
+  cfg = std::regex_replace(cfg, std::regex("DefaultProdlevaVretene=4"), "DefaultProdlevaVretene=0.2");
+  home.WriteBytes("Default.cfg", cfg);
+  home.WriteBytes("Short.nc",
+                  "T1\r\nG0 X10 Y10 Z0\r\nF5\r\nM3\r\nG1 Z-1\r\nG1 X30\r\nG1 Y30\r\nG1 X10\r\n"
+                  "G0 Z0\r\n");
+}
+
+TEST(CmdRunTest, InterruptAnsweredOnTheTerminalContinuesOnThePathOfAnUninterruptedRun) {
+  TempDir home;
+  std::vector<std::string> uninterrupted;
+  {
+    LinksimProcess sim({"--time-factor", "20"});
+    ASSERT_TRUE(sim.Ready());
+    InterruptHome(home, sim.TcpPort());
+    CliRun run = RunCli(home, {"Short.nc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    uninterrupted = MoveEnds(sim);
+  }
+  LinksimProcess sim({"--time-factor", "20"});
+  ASSERT_TRUE(sim.Ready());
+  InterruptHome(home, sim.TcpPort());
+  ASSERT_EQ(sim.Control("raise 9 at X 14000"), "ok\n");
+  bool toolAnswered = false, interruptAnswered = false;
+  CliRun run = RunCliOnTerminal(home, {"Short.nc"}, [&](const std::string& out) -> std::string {
+    if (!toolAnswered && out.find("[2] end") != std::string::npos) {
+      toolAnswered = true;
+      return "1\n";  // the tool is changed
+    }
+    if (!interruptAnswered && out.find("[3] Pokračovat") != std::string::npos) {
+      interruptAnswered = true;
+      return "3";
+    }
+    return {};
+  });
+  EXPECT_EQ(run.status, 0) << run.out;
+  // The dialog with its caption, the cause and the choices allowed.
+  for (const char* text : {"Přerušení  (1. úroveň)", "Příčina: INTR9", "[0] Ukončit, strojem nehýbat",
+                           "[1] Ukončit, zaparkovat", "[2] Ukončit, nalezení počátku",
+                           "[3] Pokračovat", "[5] Nová globální poloha Z", "> Pokračovat"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(run.out.find("completed    0.000, 100.000,   0.000,   0.000"), std::string::npos)
+      << run.out;
+  // Up from where it stopped and down again; every other move ends where it
+  // ends without the interrupt.
+  std::vector<std::string> ends = MoveEnds(sim);
+  auto lifted = std::find(ends.begin(), ends.end(), "14000,12000,0,0");
+  ASSERT_NE(lifted, ends.end());
+  ASSERT_NE(lifted + 1, ends.end());
+  EXPECT_EQ(lifted[1], "14000,12000,24400,0");
+  ends.erase(lifted, lifted + 2);
+  EXPECT_EQ(ends, uninterrupted);
+}
+
+TEST(CmdRunTest, InterruptAnsweredWithoutAsking) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int input;  // raised when X reaches 70 mm
+    const char* out;
+    const char* counter;
+  } cases[] = {
+      {"--on-interrupt=park", {"--on-interrupt=park", "Short.nc"}, 9,
+       "interrupted    0.000, 100.000,   0.000,   0.000\n", "0,20000,0,0"},
+      // No terminal: end without moving, Z lifted above where it stopped.
+      {"no terminal", {"Short.nc"}, 9, "interrupted   70.000,  60.000,   0.000,   0.000\n",
+       "14000,12000,0,0"},
+      // The X limit (input 0): continue is not offered, so the run ends without moving.
+      {"continue, not offered", {"--on-interrupt=continue", "Short.nc"}, 0,
+       "interrupted   70.000,  60.000,   0.000,   0.000\n", "14000,12000,0,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    LinksimProcess sim({"--time-factor", "20"});
+    ASSERT_TRUE(sim.Ready());
+    InterruptHome(home, sim.TcpPort());
+    if (c.input == 0) {
+      std::string cfg = home.ReadBytes("Default.cfg");
+      home.WriteBytes("Default.cfg", std::regex_replace(cfg, std::regex("Intr0=0,0,REFX"),
+                                                        "Intr0=1,0,REFX"));
+    }
+    ASSERT_EQ(sim.Control("raise " + std::to_string(c.input) + " at X 14000"), "ok\n");
+    CliRun run = RunCli(home, c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, c.out) << run.err;
+    EXPECT_EQ(StateValue(sim, "counter"), c.counter);
+    EXPECT_EQ(StateValue(sim, "out"), "FF");
+    EXPECT_NE(run.err.find("Přerušení  (1. úroveň)"), std::string::npos) << run.err;
+  }
+  TempDir home;
+  EXPECT_EQ(RunCli(home, {"--on-interrupt=later", "Short.nc"}).status, 2);
 }
 
 TEST(CmdRunTest, DemoProgramWithTheReferenceRunsEndsParked) {

@@ -285,6 +285,31 @@ TEST_F(ControllerSimTest, BlockAnsweredBusyOnAnInterruptIsKeptUntilAnEmptyComman
   EXPECT_EQ(taken[3], (Axes{3, 0, 0, 0}));
 }
 
+TEST_F(ControllerSimTest, MoveThatClosesABlockKeptOnAnInterruptGoesWithTheBlockOnce) {
+  ASSERT_TRUE(Connect());
+  ASSERT_EQ(link_->SendCommand("1SW0,10"), LinkCode::Done);
+  ASSERT_EQ(Move("0L100000"), LinkCode::Done);
+  sim_->Machine().Press(config_.StopInput);
+  state_.BlockEnabled = true;
+  settings_.BlockLimit = 4;
+  Move("0C1");
+  Move("0C2");
+  Move("0C3");
+  // The fourth command fills the block and closes it; the unit answers the
+  // block busy. The move is in the kept block: taken as far as its caller
+  // can tell, so that it is not offered again.
+  EXPECT_EQ(link_->SendCommand("0C4"), LinkCode::Done);
+  EXPECT_TRUE(state_.InterruptPending);
+  EXPECT_TRUE(state_.BlockPending);
+
+  sim_->Machine().Release(config_.StopInput);
+  EXPECT_EQ(link_->SendCommand("0G"), LinkCode::Done);
+  EXPECT_EQ(link_->SendCommand(""), LinkCode::Done);
+  std::vector<Axes> taken = Taken();
+  EXPECT_EQ(std::vector<Axes>(taken.begin() + 1, taken.end()),
+            (std::vector<Axes>{{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}}));
+}
+
 // --- the soak ------------------------------------------------------------------
 
 std::string MoveText(char letter, const Axes& d) {

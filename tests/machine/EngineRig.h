@@ -43,6 +43,33 @@ struct Recorder final : MachineFace, TViewPos, PlcEvents {
   Vec4 shown;
 };
 
+// The simulated line with a hook that may rewrite an answer: a unit that
+// answers nonsense.
+class RewritingTransport final : public LinkTransport {
+ public:
+  using Rewrite = std::function<void(std::string_view command, std::string& answer)>;
+  RewritingTransport(std::unique_ptr<LinkTransport> inner, const Rewrite& rewrite)
+      : inner_(std::move(inner)), rewrite_(rewrite) {}
+  bool Open(const LinkSettings& settings) override { return inner_->Open(settings); }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  bool WriteLine(std::string_view line) override {
+    last_.assign(line.substr(line.starts_with("!") ? 1 : 0));
+    while (!last_.empty() && last_.back() == '\r') last_.pop_back();
+    return inner_->WriteLine(line);
+  }
+  bool ReadLine(int timeoutMs, size_t maxLength, std::string& text) override {
+    bool complete = inner_->ReadLine(timeoutMs, maxLength, text);
+    if (complete && rewrite_) rewrite_(last_, text);
+    return complete;
+  }
+
+ private:
+  std::unique_ptr<LinkTransport> inner_;
+  const Rewrite& rewrite_;
+  std::string last_;
+};
+
 // The window's message loop as a test scripts it.
 struct ScriptPump final : Pump {
   void ProcessMessages() override {
@@ -72,7 +99,7 @@ class EngineRig : public ::testing::Test {
         [this, timeFactor](LinkKind) -> std::unique_ptr<LinkTransport> {
           auto loop = std::make_unique<sim::LoopbackTransport>(*sim_, clock_, timeFactor);
           loop_ = loop.get();
-          return loop;
+          return std::make_unique<RewritingTransport>(std::move(loop), rewrite_);
         });
     state_.Line.LinkOnline = true;
     ASSERT_TRUE(link_->ConnectController());
@@ -87,12 +114,13 @@ class EngineRig : public ::testing::Test {
   }
 
   // The commands written since the last ClearWritten, without "!", the
-  // position polls and the separating queries of the link.
+  // position polls, the polls of the motion's state and the separating
+  // queries of the link.
   std::vector<std::string> Sent() const {
     std::vector<std::string> sent;
     for (const std::string& line : loop_->Written()) {
       std::string command = line.substr(1);
-      if (command == "1P4" || command == "0?") continue;
+      if (command == "1P4" || command == "0?" || command == "0SR6") continue;
       sent.push_back(command);
     }
     return sent;
@@ -141,6 +169,8 @@ class EngineRig : public ::testing::Test {
   std::unique_ptr<ControllerLink> link_;
   Recorder record_;
   std::unique_ptr<Engine> engine_;
+  // Rewrites the answer to a command (without "!") before the link reads it.
+  RewritingTransport::Rewrite rewrite_;
 };
 
 }  // namespace tessil::testing

@@ -245,6 +245,86 @@ TEST_F(SimTest, HoldIsASoftwareInterrupt) {
   EXPECT_EQ(Send("0SR6"), "0:00");
 }
 
+TEST_F(SimTest, MotionSetAsideByKRunsAfterTheLiftOnRAndG) {
+  // Two moves queued; a tap of input 9 (enabled) stops the first at X 8300.
+  EXPECT_EQ(Send("1SW1,02"), "0");
+  EXPECT_EQ(Send("0V1000"), "0");
+  EXPECT_EQ(Send("0L1000"), "0");
+  EXPECT_EQ(Send("0L0,500"), "0");
+  sim().Machine().PulseWhere(9, 0, 8300);
+  nowMs_ = 5000;
+  EXPECT_EQ(Send("1P4"), "8:8300,8000,-800,0");
+  EXPECT_EQ(Send("1SR4"), "8:00");
+  EXPECT_EQ(Send("1SR5"), "8:02");  // input 9: bit 1 of the high byte
+  EXPECT_EQ(Send("0K"), "0");       // set aside; moves of its own run now
+  EXPECT_EQ(sim().Machine().KeptAside(), 2u);
+  EXPECT_EQ(Send("0L0,0,-800"), "0");  // the lift
+  EXPECT_EQ(Send("0L0,0,800"), "0");   // and down again
+  nowMs_ = 7000;
+  EXPECT_EQ(Send("1P4"), "0:8300,8000,-800,0");
+  EXPECT_EQ(Send("0R"), "0");  // what was set aside is back, waiting for "G"
+  EXPECT_EQ(Send("0SR6"), "0:00");
+  nowMs_ = 8000;
+  EXPECT_EQ(Send("1P4"), "0:8300,8000,-800,0");
+  EXPECT_EQ(Send("0G"), "0");
+  nowMs_ = 10000;
+  // Exactly where the two moves end without the interrupt.
+  EXPECT_EQ(Send("1P4"), "0:9000,8500,-800,0");
+
+  // Ending instead: "R" and "D" drop the held motion and what was set aside.
+  Send("0L1000");
+  sim().Machine().PulseAt(9, nowMs_ + 100);
+  nowMs_ = 10500;
+  EXPECT_EQ(Send("0K"), "0");
+  EXPECT_EQ(Send("0R"), "0");
+  EXPECT_EQ(Send("0D"), "0");
+  nowMs_ = 20000;
+  EXPECT_EQ(Send("1P4"), "0:9100,8500,-800,0");
+  EXPECT_EQ(sim().Machine().KeptAside(), 0u);
+  EXPECT_EQ(sim().Machine().Queued(), 0u);
+}
+
+TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
+  bool quit = false;
+  struct Case {
+    const char* what;
+    double raiseMs;        // when the command comes
+    const char* raise;
+    double atMs;           // when the state is looked at
+    const char* position;  // "pos=" then
+    const char* cause;     // the answers to "SR4" and "SR5"
+    const char* sr6;
+  } cases[] = {
+      {"now", 300, "raise 7", 1000, "8300,8000,800,0", "8:808:00", "8:00"},
+      {"after 500 ms", 0, "raise 7 after 500", 1000, "8500,8000,800,0", "8:808:00", "8:00"},
+      {"when X reaches 8250", 0, "raise 7 at X 8250", 1000, "8250,8000,800,0", "8:808:00",
+       "8:00"},
+      {"the software cause", 0, "raise software after 100", 1000, "8100,8000,800,0",
+       "8:008:00", "8:10"},
+      {"an input not enabled stops nothing", 300, "raise 6", 2000, "10000,8000,800,0",
+       "0:000:00", "0:00"},
+  };
+  for (const Case& c : cases) {
+    sim_.reset();
+    SimControl control(sim());
+    nowMs_ = 0;
+    Send("1SW0,80");  // input 7 interrupts
+    Send("0V1000");
+    Send("0L2000");   // two seconds
+    EXPECT_EQ(control.Execute(c.raise, c.raiseMs, quit), "ok\n") << c.what;
+    nowMs_ = c.atMs;
+    std::string state = control.Execute("state", nowMs_, quit);
+    EXPECT_NE(state.find(std::string("pos=") + c.position + " "), std::string::npos)
+        << c.what << ": " << state;
+    EXPECT_EQ(Send("1SR4") + Send("1SR5"), c.cause) << c.what;
+    EXPECT_EQ(Send("0SR6"), c.sr6) << c.what;
+  }
+  SimControl control(sim());
+  EXPECT_EQ(control.Execute("raise 7 at Q 5", 0, quit),
+            "error: raise INPUT [after MS | at AXIS STEPS]\n");
+  EXPECT_EQ(control.Execute("raise lever", 0, quit), "error: no such input\n");
+}
+
 TEST_F(SimTest, HandwheelSendsLinesOfItsOwnAfterYPlus) {
   std::string out;
   sim().Advance(0, out);
