@@ -14,17 +14,17 @@ namespace {
 
 // Work coordinates of the centre of an arc line: its centre words in the
 // plane, the start's value in the third axis.
-Vec4 ArcCentre(const EngineLine& line, const Vec4& start, int plane) {
+Vec4 ArcCentre(const NcLine& line, const Vec4& start, int plane) {
   Vec4 c = start;
   if (plane == 1) {
-    if (line.Has[EngineLine::I]) c.X = line.Value[EngineLine::I];
-    if (line.Has[EngineLine::J]) c.Y = line.Value[EngineLine::J];
+    if (line.Has[NcLine::I]) c.X = line.Value[NcLine::I];
+    if (line.Has[NcLine::J]) c.Y = line.Value[NcLine::J];
   } else if (plane == 2) {
-    if (line.Has[EngineLine::I]) c.X = line.Value[EngineLine::I];
-    if (line.Has[EngineLine::K]) c.Z = line.Value[EngineLine::K];
+    if (line.Has[NcLine::I]) c.X = line.Value[NcLine::I];
+    if (line.Has[NcLine::K]) c.Z = line.Value[NcLine::K];
   } else {
-    if (line.Has[EngineLine::J]) c.Y = line.Value[EngineLine::J];
-    if (line.Has[EngineLine::K]) c.Z = line.Value[EngineLine::K];
+    if (line.Has[NcLine::J]) c.Y = line.Value[NcLine::J];
+    if (line.Has[NcLine::K]) c.Z = line.Value[NcLine::K];
   }
   return c;
 }
@@ -46,16 +46,16 @@ std::string Number(Real x) { return FormatNcNumber(x); }
 
 void Engine::ExecuteLine(std::string_view text) {
   state_.Engine.LineText.assign(text);
-  Execute(ParseEngineLine(text), nullptr);
+  Execute(ParseNcLine(text), nullptr);
 }
 
-void Engine::Execute(const EngineLine& line, LookAhead* ahead) {
+void Engine::Execute(const NcLine& line, LookAhead* ahead) {
   EngineState& run = state_.Engine;
   // 1.
   run.Comment.assign(line.Comment);
   // 2.
-  if (line.HasG(17) || line.HasG(18) || line.HasG(19)) {
-    run.WorkPlane = line.HasG(17) ? 1 : line.HasG(18) ? 2 : 3;
+  if (int plane = line.Plane()) {
+    run.WorkPlane = static_cast<uint8_t>(plane);
     return;
   }
   // The feed and the spindle speed of the program.
@@ -85,7 +85,7 @@ void Engine::Execute(const EngineLine& line, LookAhead* ahead) {
   }
   // 8.
   if ((line.AnyM() || line.HasOther) && !MCodes(line)) return;
-  if (line.HasG(4) && line.Has[EngineLine::X]) Dwell(line.Value[EngineLine::X]);
+  if (line.HasG(4) && line.Has[NcLine::X]) Dwell(line.Value[NcLine::X]);
 }
 
 bool Engine::LeaveRapid() {
@@ -117,7 +117,7 @@ char Engine::Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b) 
 static std::optional<Vec4> NextPoint(Engine& engine, LookAhead* ahead, const Vec4& p) {
   if (ahead == nullptr) return std::nullopt;
   int plane = engine.Run().WorkPlane;
-  const EngineLine* next = ahead->NextMotion(plane, plane);
+  const NcLine* next = ahead->NextMotion(plane, plane);
   if (next == nullptr || next->HasG(0)) return std::nullopt;
   Vec4 end = next->Moved(p);
   if (next->HasG(1)) return end;
@@ -134,7 +134,7 @@ static std::optional<Vec4> NextPoint(Engine& engine, LookAhead* ahead, const Vec
   return ChordPoint(plan, p, end, centre, plane, 1);
 }
 
-bool Engine::LinearMove(const EngineLine& line, LookAhead* ahead) {
+bool Engine::LinearMove(const NcLine& line, LookAhead* ahead) {
   EngineState& run = state_.Engine;
   const Vec4 from = run.Programmed;
   const Vec4 to = line.Moved(from);
@@ -151,7 +151,7 @@ bool Engine::LinearMove(const EngineLine& line, LookAhead* ahead) {
   return true;
 }
 
-bool Engine::ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead) {
+bool Engine::ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead) {
   EngineState& run = state_.Engine;
   const int plane = run.WorkPlane;
   const Vec4 start = run.Programmed;
@@ -203,7 +203,7 @@ bool Engine::ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead) {
   return true;
 }
 
-bool Engine::RapidMove(const EngineLine& line) {
+bool Engine::RapidMove(const NcLine& line) {
   EngineState& run = state_.Engine;
   log_.Add(kTraceRapid);
   if (!IpOk("XM100")) return false;
@@ -244,7 +244,7 @@ bool Engine::ToolLine(int tool) {
   return IpOk("XM100");
 }
 
-bool Engine::MCodes(const EngineLine& line) {
+bool Engine::MCodes(const NcLine& line) {
   const GcodeConfig& cfg = state_.GcodeCfg;
   if (line.HasM(0)) {
     ShowMessage(op_, "Program stop - následuje poslední průchod hladiny.");

@@ -61,11 +61,11 @@ NcExtent ProgramExtent(const NcProgram& program) {
   int plane = 1;
   for (std::string_view text : program) {
     NcLine line = ParseNcLine(text);
-    if (line.G == 17 || line.G == 18 || line.G == 19) {
-      plane = line.G - 16;
+    if (int linePlane = line.Plane()) {
+      plane = linePlane;
       continue;
     }
-    bool motion = line.G >= 0 && line.G <= 3;
+    const bool motion = line.Motion();
     if (!e.Valid) {
       if (!motion || !line.HasXYZ()) continue;
       e.Valid = true;
@@ -75,14 +75,14 @@ NcExtent ProgramExtent(const NcProgram& program) {
     }
     if (!motion) continue;
     Vec4 to = line.Moved(at);
-    if (line.G <= 1) {
+    if (line.HasG(0) || line.HasG(1)) {
       Widen(e, to);
     } else {
       Vec4 centre = at;
       if (line.Has[NcLine::I]) centre.X = line.Value[NcLine::I];
       if (line.Has[NcLine::J]) centre.Y = line.Value[NcLine::J];
       if (line.Has[NcLine::K]) centre.Z = line.Value[NcLine::K];
-      WidenArc(e, at, to, centre, plane, line.G == 2);
+      WidenArc(e, at, to, centre, plane, line.HasG(2));
     }
     at = to;
   }

@@ -69,7 +69,7 @@ class ViewBuilder {
     Real su = at_.*u - centre.*u, sw = at_.*w - centre.*w;
     Real radius = std::sqrt(su * su + sw * sw);
     Real a0 = std::atan2(sw, su);
-    Real sweep = ArcSweep(a0, std::atan2(to.*w - centre.*w, to.*u - centre.*u), line.G == 2);
+    Real sweep = ArcSweep(a0, std::atan2(to.*w - centre.*w, to.*u - centre.*u), line.HasG(2));
 
     // The point at a part of the way, its third axis moving evenly (helix).
     auto along = [&](Real part) {
@@ -144,16 +144,15 @@ void BuildNcView(const NcProgram& program, MachineState& state) {
   ViewBuilder view(state, origin);
   for (std::string_view text : program) {
     NcLine line = ParseNcLine(text);
-    std::string_view code = text.substr(0, text.find(';'));
-    if (line.G == 17 || line.G == 18 || line.G == 19) {
-      state.WorkPlane = static_cast<uint8_t>(line.G - 16);
-    } else if (line.G == 0) {
+    if (int plane = line.Plane()) {
+      state.WorkPlane = static_cast<uint8_t>(plane);
+    } else if (line.HasG(0)) {
       view.Rapid(line);
-    } else if (line.G == 1) {
+    } else if (line.HasG(1)) {
       view.Feed(line);
-    } else if (line.G == 2 || line.G == 3) {
+    } else if (line.HasG(2) || line.HasG(3)) {
       view.Arc(line, state.WorkPlane);
-    } else if (int tool = ToolOfLine(code)) {
+    } else if (int tool = ToolOfLine(line.Code)) {
       view.Tool(tool, line.Comment);
     }
   }
