@@ -6,31 +6,12 @@
 #include "base/TextFile.h"
 #include "machine/Engine.h"
 #include "machine/LookAhead.h"
+#include "nc/NcArc.h"
 #include "nc/NcFormat.h"
 
 namespace tessil {
 
 namespace {
-
-// Work coordinates of the centre of an arc line: its centre words in the
-// plane, the start's value in the third axis.
-Vec4 ArcCentre(const NcLine& line, const Vec4& start, int plane) {
-  Vec4 c = start;
-  if (plane == 1) {
-    if (line.Has[NcLine::I]) c.X = line.Value[NcLine::I];
-    if (line.Has[NcLine::J]) c.Y = line.Value[NcLine::J];
-  } else if (plane == 2) {
-    if (line.Has[NcLine::I]) c.X = line.Value[NcLine::I];
-    if (line.Has[NcLine::K]) c.Z = line.Value[NcLine::K];
-  } else {
-    if (line.Has[NcLine::J]) c.Y = line.Value[NcLine::J];
-    if (line.Has[NcLine::K]) c.Z = line.Value[NcLine::K];
-  }
-  return c;
-}
-
-Real Vec4::*PlaneU(int plane) { return plane == 3 ? &Vec4::Y : &Vec4::X; }
-Real Vec4::*PlaneW(int plane) { return plane == 2 || plane == 3 ? &Vec4::Z : &Vec4::Y; }
 
 // Chords of about one step are the finest that mean anything.
 int64_t MaxChords(Real radius, Real sweep, const AxisScales& scales) {
@@ -38,6 +19,17 @@ int64_t MaxChords(Real radius, Real sweep, const AxisScales& scales) {
   Real steps = std::fabs(sweep) * radius * finest;
   if (!(steps < 1e7L)) return 10'000'000;
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(steps)));
+}
+
+// The chords of an arc line within `tolerance` (mm), no finer than a step.
+ArcPlan PlanArcLine(const Vec4& start, const Vec4& end, const Vec4& centre, int plane,
+                    bool clockwise, Real tolerance, const AxisScales& scales) {
+  Real Vec4::*u = PlaneAxisU(plane);
+  Real Vec4::*w = PlaneAxisW(plane);
+  const Real su = start.*u - centre.*u, sw = start.*w - centre.*w;
+  const Real eu = end.*u - centre.*u, ew = end.*w - centre.*w;
+  const ArcSpan span = ArcSpanOf(su, sw, eu, ew, clockwise);
+  return PlanArc(su, sw, eu, ew, clockwise, tolerance, MaxChords(span.Radius, span.Sweep, scales));
 }
 
 std::string Number(Real x) { return FormatNcNumber(x); }
@@ -121,16 +113,9 @@ static std::optional<Vec4> NextPoint(Engine& engine, LookAhead* ahead, const Vec
   if (next == nullptr || next->HasG(0)) return std::nullopt;
   Vec4 end = next->Moved(p);
   if (next->HasG(1)) return end;
-  Vec4 centre = ArcCentre(*next, p, plane);
-  Real Vec4::*u = PlaneU(plane);
-  Real Vec4::*w = PlaneW(plane);
-  Real su = p.*u - centre.*u, sw = p.*w - centre.*w;
-  Real radius = std::sqrt(su * su + sw * sw);
-  // The sweep first, then the chords with the bound of this arc.
-  ArcPlan plan = PlanArc(su, sw, end.*u - centre.*u, end.*w - centre.*w, next->HasG(2),
-                         engine.State().Params.OSout, 1);
-  plan = PlanArc(su, sw, end.*u - centre.*u, end.*w - centre.*w, next->HasG(2),
-                 engine.State().Params.OSout, MaxChords(radius, plan.Sweep, engine.Scales()));
+  const Vec4 centre = ArcCentre(*next, p, plane);
+  const ArcPlan plan = PlanArcLine(p, end, centre, plane, next->HasG(2),
+                                   engine.State().Params.OSout, engine.Scales());
   return ChordPoint(plan, p, end, centre, plane, 1);
 }
 
@@ -157,14 +142,9 @@ bool Engine::ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead) {
   const Vec4 start = run.Programmed;
   const Vec4 end = line.Moved(start);
   const Vec4 centre = ArcCentre(line, start, plane);
-  Real Vec4::*u = PlaneU(plane);
-  Real Vec4::*w = PlaneW(plane);
   // 1., 2.
-  Real su = start.*u - centre.*u, sw = start.*w - centre.*w;
-  Real eu = end.*u - centre.*u, ew = end.*w - centre.*w;
-  ArcPlan plan = PlanArc(su, sw, eu, ew, clockwise, state_.Params.OSout, 1);
-  plan = PlanArc(su, sw, eu, ew, clockwise, state_.Params.OSout,
-                 MaxChords(plan.Radius, plan.Sweep, scales_));
+  const ArcPlan plan =
+      PlanArcLine(start, end, centre, plane, clockwise, state_.Params.OSout, scales_);
   if (!std::isfinite(plan.Radius) || !std::isfinite(plan.Sweep)) {
     Refuse();
     return false;
