@@ -30,10 +30,9 @@
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "cli/CliCommand.h"
+#include "cli/CliSetup.h"
 #include "cli/ConsoleInterrupt.h"
 #include "cli/ConsoleOperator.h"
-#include "config/HostSettings.h"
-#include "config/MachineParamFile.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
@@ -155,12 +154,6 @@ class ConsoleToolChange final : public ToolChangeHandler {
   ConsoleFace& face_;
 };
 
-std::filesystem::path CfgPath(const Paths& paths, const std::string& name) {
-  std::error_code ec;
-  if (!name.empty() && std::filesystem::exists(name, ec)) return name;
-  return paths.InExeDir(name.empty() ? "Default.cfg" : name);
-}
-
 const char* ResultText(RunResult result, bool interrupted) {
   if (result == RunResult::LinkFailed && interrupted) return "interrupted";
   switch (result) {
@@ -207,15 +200,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   ConsoleOperator op;
   TLog log(paths, clock, &op);
   MachineState state;
-  ReadHostSettings(state, paths.InExeDir(kHostFileName));
-  InitParam(state);
-  std::filesystem::path cfgPath = CfgPath(paths, cfg);
-  ParamReadOptions readOptions;
-  readOptions.op = &op;
-  if (!FileToParam(state, cfgPath, readOptions)) {
-    std::cerr << "tessil-cli run: cannot read " << cfgPath.string() << '\n';
-    return 1;
-  }
+  if (!ReadMachineSetup(state, paths, cfg, op, "run")) return 1;
 
   ConsolePump pump(state.Engine);
   ControllerLink link(state.Link, state.Line, log, paths, clock, &op, &pump);

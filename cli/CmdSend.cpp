@@ -7,19 +7,16 @@
 // ends the run with status 1. With --blocks motion commands are collected into
 // blocks, and whatever is kept at the end goes with an empty command.
 
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "base/TextFile.h"
 #include "cli/CliCommand.h"
+#include "cli/CliSetup.h"
 #include "cli/ConsoleOperator.h"
-#include "config/HostSettings.h"
-#include "config/MachineParamFile.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "shell/MachineState.h"
@@ -29,13 +26,6 @@ namespace tessil::cli {
 namespace {
 
 constexpr const char* kUsage = "usage: tessil-cli send [--cfg FILE] [--blocks] [--trace] CMD...\n";
-
-// The machine parameter file: FILE as given, else in the program folder.
-std::filesystem::path CfgPath(const Paths& paths, const std::string& name) {
-  std::error_code ec;
-  if (!name.empty() && std::filesystem::exists(name, ec)) return name;
-  return paths.InExeDir(name.empty() ? "Default.cfg" : name);
-}
 
 int RunSend(const std::vector<std::string>& args) {
   std::string cfg;
@@ -66,17 +56,9 @@ int RunSend(const std::vector<std::string>& args) {
   }
 
   Paths paths = Paths::FromEnvironment();
-  std::filesystem::path cfgPath = CfgPath(paths, cfg);
   MachineState state;
-  ReadHostSettings(state, paths.InExeDir(kHostFileName));
-  InitParam(state);
   ConsoleOperator op;
-  ParamReadOptions readOptions;
-  readOptions.op = &op;
-  if (!FileToParam(state, cfgPath, readOptions)) {
-    std::cerr << "tessil-cli send: cannot read " << cfgPath.string() << '\n';
-    return 1;
-  }
+  if (!ReadMachineSetup(state, paths, cfg, op, "send")) return 1;
 
   SystemClock clock;
   TLog log(paths, clock, &op);

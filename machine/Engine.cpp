@@ -141,7 +141,7 @@ bool Engine::LineLoop(const NcProgram& program) {
   LookAhead ahead(program.end());
   for (NcProgram::Iterator it = program.begin(); it != program.end();) {
     std::string_view text = *it;
-    EngineLine line = ahead.LineAt(it);
+    NcLine line = ahead.LineAt(it);
     ++it;
     ahead.At(it);
     // 1.

@@ -27,9 +27,9 @@
 #include "base/Pump.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
-#include "machine/EngineLine.h"
 #include "machine/EngineSeams.h"
 #include "machine/MotionMath.h"
+#include "nc/NcLine.h"
 #include "shell/MachineState.h"
 
 namespace tessil {
@@ -217,13 +217,13 @@ class Engine {
   void CloseToolTime();
 
   // Execute line (ExecuteLine.cpp).
-  void Execute(const EngineLine& line, LookAhead* ahead);
+  void Execute(const NcLine& line, LookAhead* ahead);
   bool LeaveRapid();
-  bool LinearMove(const EngineLine& line, LookAhead* ahead);
-  bool ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead);
-  bool RapidMove(const EngineLine& line);
+  bool LinearMove(const NcLine& line, LookAhead* ahead);
+  bool ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead);
+  bool RapidMove(const NcLine& line);
   bool ToolLine(int tool);
-  bool MCodes(const EngineLine& line);
+  bool MCodes(const NcLine& line);
   bool Dwell(Real seconds);
   char Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b);
   void Refuse();

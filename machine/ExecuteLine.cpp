@@ -6,31 +6,12 @@
 #include "base/TextFile.h"
 #include "machine/Engine.h"
 #include "machine/LookAhead.h"
+#include "nc/NcArc.h"
 #include "nc/NcFormat.h"
 
 namespace tessil {
 
 namespace {
-
-// Work coordinates of the centre of an arc line: its centre words in the
-// plane, the start's value in the third axis.
-Vec4 ArcCentre(const EngineLine& line, const Vec4& start, int plane) {
-  Vec4 c = start;
-  if (plane == 1) {
-    if (line.Has[EngineLine::I]) c.X = line.Value[EngineLine::I];
-    if (line.Has[EngineLine::J]) c.Y = line.Value[EngineLine::J];
-  } else if (plane == 2) {
-    if (line.Has[EngineLine::I]) c.X = line.Value[EngineLine::I];
-    if (line.Has[EngineLine::K]) c.Z = line.Value[EngineLine::K];
-  } else {
-    if (line.Has[EngineLine::J]) c.Y = line.Value[EngineLine::J];
-    if (line.Has[EngineLine::K]) c.Z = line.Value[EngineLine::K];
-  }
-  return c;
-}
-
-Real Vec4::*PlaneU(int plane) { return plane == 3 ? &Vec4::Y : &Vec4::X; }
-Real Vec4::*PlaneW(int plane) { return plane == 2 || plane == 3 ? &Vec4::Z : &Vec4::Y; }
 
 // Chords of about one step are the finest that mean anything.
 int64_t MaxChords(Real radius, Real sweep, const AxisScales& scales) {
@@ -40,22 +21,33 @@ int64_t MaxChords(Real radius, Real sweep, const AxisScales& scales) {
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(steps)));
 }
 
+// The chords of an arc line within `tolerance` (mm), no finer than a step.
+ArcPlan PlanArcLine(const Vec4& start, const Vec4& end, const Vec4& centre, int plane,
+                    bool clockwise, Real tolerance, const AxisScales& scales) {
+  Real Vec4::*u = PlaneAxisU(plane);
+  Real Vec4::*w = PlaneAxisW(plane);
+  const Real su = start.*u - centre.*u, sw = start.*w - centre.*w;
+  const Real eu = end.*u - centre.*u, ew = end.*w - centre.*w;
+  const ArcSpan span = ArcSpanOf(su, sw, eu, ew, clockwise);
+  return PlanArc(su, sw, eu, ew, clockwise, tolerance, MaxChords(span.Radius, span.Sweep, scales));
+}
+
 std::string Number(Real x) { return FormatNcNumber(x); }
 
 }  // namespace
 
 void Engine::ExecuteLine(std::string_view text) {
   state_.Engine.LineText.assign(text);
-  Execute(ParseEngineLine(text), nullptr);
+  Execute(ParseNcLine(text), nullptr);
 }
 
-void Engine::Execute(const EngineLine& line, LookAhead* ahead) {
+void Engine::Execute(const NcLine& line, LookAhead* ahead) {
   EngineState& run = state_.Engine;
   // 1.
   run.Comment.assign(line.Comment);
   // 2.
-  if (line.HasG(17) || line.HasG(18) || line.HasG(19)) {
-    run.WorkPlane = line.HasG(17) ? 1 : line.HasG(18) ? 2 : 3;
+  if (int plane = line.Plane()) {
+    run.WorkPlane = static_cast<uint8_t>(plane);
     return;
   }
   // The feed and the spindle speed of the program.
@@ -85,7 +77,7 @@ void Engine::Execute(const EngineLine& line, LookAhead* ahead) {
   }
   // 8.
   if ((line.AnyM() || line.HasOther) && !MCodes(line)) return;
-  if (line.HasG(4) && line.Has[EngineLine::X]) Dwell(line.Value[EngineLine::X]);
+  if (line.HasG(4) && line.Has[NcLine::X]) Dwell(line.Value[NcLine::X]);
 }
 
 bool Engine::LeaveRapid() {
@@ -117,24 +109,17 @@ char Engine::Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b) 
 static std::optional<Vec4> NextPoint(Engine& engine, LookAhead* ahead, const Vec4& p) {
   if (ahead == nullptr) return std::nullopt;
   int plane = engine.Run().WorkPlane;
-  const EngineLine* next = ahead->NextMotion(plane, plane);
+  const NcLine* next = ahead->NextMotion(plane, plane);
   if (next == nullptr || next->HasG(0)) return std::nullopt;
   Vec4 end = next->Moved(p);
   if (next->HasG(1)) return end;
-  Vec4 centre = ArcCentre(*next, p, plane);
-  Real Vec4::*u = PlaneU(plane);
-  Real Vec4::*w = PlaneW(plane);
-  Real su = p.*u - centre.*u, sw = p.*w - centre.*w;
-  Real radius = std::sqrt(su * su + sw * sw);
-  // The sweep first, then the chords with the bound of this arc.
-  ArcPlan plan = PlanArc(su, sw, end.*u - centre.*u, end.*w - centre.*w, next->HasG(2),
-                         engine.State().Params.OSout, 1);
-  plan = PlanArc(su, sw, end.*u - centre.*u, end.*w - centre.*w, next->HasG(2),
-                 engine.State().Params.OSout, MaxChords(radius, plan.Sweep, engine.Scales()));
+  const Vec4 centre = ArcCentre(*next, p, plane);
+  const ArcPlan plan = PlanArcLine(p, end, centre, plane, next->HasG(2),
+                                   engine.State().Params.OSout, engine.Scales());
   return ChordPoint(plan, p, end, centre, plane, 1);
 }
 
-bool Engine::LinearMove(const EngineLine& line, LookAhead* ahead) {
+bool Engine::LinearMove(const NcLine& line, LookAhead* ahead) {
   EngineState& run = state_.Engine;
   const Vec4 from = run.Programmed;
   const Vec4 to = line.Moved(from);
@@ -151,20 +136,15 @@ bool Engine::LinearMove(const EngineLine& line, LookAhead* ahead) {
   return true;
 }
 
-bool Engine::ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead) {
+bool Engine::ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead) {
   EngineState& run = state_.Engine;
   const int plane = run.WorkPlane;
   const Vec4 start = run.Programmed;
   const Vec4 end = line.Moved(start);
   const Vec4 centre = ArcCentre(line, start, plane);
-  Real Vec4::*u = PlaneU(plane);
-  Real Vec4::*w = PlaneW(plane);
   // 1., 2.
-  Real su = start.*u - centre.*u, sw = start.*w - centre.*w;
-  Real eu = end.*u - centre.*u, ew = end.*w - centre.*w;
-  ArcPlan plan = PlanArc(su, sw, eu, ew, clockwise, state_.Params.OSout, 1);
-  plan = PlanArc(su, sw, eu, ew, clockwise, state_.Params.OSout,
-                 MaxChords(plan.Radius, plan.Sweep, scales_));
+  const ArcPlan plan =
+      PlanArcLine(start, end, centre, plane, clockwise, state_.Params.OSout, scales_);
   if (!std::isfinite(plan.Radius) || !std::isfinite(plan.Sweep)) {
     Refuse();
     return false;
@@ -203,7 +183,7 @@ bool Engine::ArcMove(const EngineLine& line, bool clockwise, LookAhead* ahead) {
   return true;
 }
 
-bool Engine::RapidMove(const EngineLine& line) {
+bool Engine::RapidMove(const NcLine& line) {
   EngineState& run = state_.Engine;
   log_.Add(kTraceRapid);
   if (!IpOk("XM100")) return false;
@@ -244,7 +224,7 @@ bool Engine::ToolLine(int tool) {
   return IpOk("XM100");
 }
 
-bool Engine::MCodes(const EngineLine& line) {
+bool Engine::MCodes(const NcLine& line) {
   const GcodeConfig& cfg = state_.GcodeCfg;
   if (line.HasM(0)) {
     ShowMessage(op_, "Program stop - následuje poslední průchod hladiny.");

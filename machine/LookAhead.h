@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "machine/EngineLine.h"
+#include "nc/NcLine.h"
 #include "nc/NcProgram.h"
 
 namespace tessil {
@@ -20,23 +20,23 @@ class LookAhead {
   void At(Iterator next) { next_ = next; }
 
   // The line at `it`, read now or taken from the look-ahead.
-  EngineLine LineAt(Iterator it) const {
+  NcLine LineAt(Iterator it) const {
     if (found_ && *found_ == it) return foundLine_;
-    return ParseEngineLine(*it);
+    return ParseNcLine(*it);
   }
 
   // The first motion line (G0 .. G3) after the current one; null when none
   // follows. `plane` is the plane in force now; `planeThere` receives the one
   // in force at that line (a G17, G18 or G19 may stand between).
-  const EngineLine* NextMotion(int plane, int& planeThere) {
+  const NcLine* NextMotion(int plane, int& planeThere) {
     if (!(scanned_ && *scanned_ == next_)) {
       scanned_ = next_;
       found_.reset();
       planeFound_ = plane;
       for (Iterator it = next_; it != end_; ++it) {
-        EngineLine line = ParseEngineLine(*it);
-        if (line.HasG(17) || line.HasG(18) || line.HasG(19)) {
-          planeFound_ = line.HasG(17) ? 1 : line.HasG(18) ? 2 : 3;
+        NcLine line = ParseNcLine(*it);
+        if (int plane = line.Plane()) {
+          planeFound_ = plane;
           continue;
         }
         if (line.Motion()) {
@@ -55,7 +55,7 @@ class LookAhead {
   Iterator next_;
   std::optional<Iterator> scanned_;  // where the last scan started
   std::optional<Iterator> found_;
-  EngineLine foundLine_;
+  NcLine foundLine_;
   int planeFound_ = 1;
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "nc/NcExtent.h"
+#include "nc/NcArc.h"
 
 namespace tessil {
 
@@ -15,12 +15,6 @@ constexpr Real kPi = std::numbers::pi_v<Real>;
 constexpr Real kStepLimit = 9223372036854775807.0L;
 
 Real Square(Real x) { return x * x; }
-
-Real Vec4::*PlaneU(int plane) { return plane == 3 ? &Vec4::Y : &Vec4::X; }
-Real Vec4::*PlaneW(int plane) { return plane == 2 || plane == 3 ? &Vec4::Z : &Vec4::Y; }
-Real Vec4::*PlaneThird(int plane) {
-  return plane == 2 ? &Vec4::Y : plane == 3 ? &Vec4::X : &Vec4::Z;
-}
 
 }  // namespace
 
@@ -123,9 +117,10 @@ CornerDecision CornerRuleCos(const Vec4& a, const Vec4& p, const Vec4& b, Real c
 ArcPlan PlanArc(Real su, Real sw, Real eu, Real ew, bool clockwise, Real tolerance,
                 int64_t maxChords) {
   ArcPlan plan;
-  plan.Radius = std::sqrt(su * su + sw * sw);
-  plan.StartAngle = std::atan2(sw, su);
-  plan.Sweep = ArcSweep(plan.StartAngle, std::atan2(ew, eu), clockwise);
+  const ArcSpan span = ArcSpanOf(su, sw, eu, ew, clockwise);
+  plan.Radius = span.Radius;
+  plan.StartAngle = span.StartAngle;
+  plan.Sweep = span.Sweep;
   maxChords = std::max<int64_t>(maxChords, 1);
   if (plan.Radius > tolerance && plan.Radius > 0) {
     Real v = (plan.Radius - tolerance) / plan.Radius;
@@ -144,9 +139,9 @@ Vec4 ChordPoint(const ArcPlan& plan, const Vec4& start, const Vec4& end, const V
   Real f = static_cast<Real>(i) / static_cast<Real>(plan.Chords);
   Real angle = plan.StartAngle + static_cast<Real>(i) * plan.ChordAngle;
   Vec4 p;
-  p.*PlaneU(plane) = centre.*PlaneU(plane) + plan.Radius * std::cos(angle);
-  p.*PlaneW(plane) = centre.*PlaneW(plane) + plan.Radius * std::sin(angle);
-  Real Vec4::*third = PlaneThird(plane);
+  p.*PlaneAxisU(plane) = centre.*PlaneAxisU(plane) + plan.Radius * std::cos(angle);
+  p.*PlaneAxisW(plane) = centre.*PlaneAxisW(plane) + plan.Radius * std::sin(angle);
+  Real Vec4::*third = PlaneAxisThird(plane);
   p.*third = start.*third + (end.*third - start.*third) * f;
   p.A = start.A + (end.A - start.A) * f;
   return p;

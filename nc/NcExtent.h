@@ -18,9 +18,4 @@ struct NcExtent {
 // G19 (XY before any).
 NcExtent ProgramExtent(const NcProgram& program);
 
-// The sweep of an arc, radians, from the directions of its start and its end
-// seen from the centre: their difference, a full turn when they agree within
-// 1e-6, negative clockwise (G2), positive counter-clockwise (G3).
-Real ArcSweep(Real startAngle, Real endAngle, bool clockwise);
-
 }  // namespace tessil

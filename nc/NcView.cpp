@@ -6,7 +6,7 @@
 
 #include "drawing/EntityList.h"
 #include "drawing/PlineBuilder.h"
-#include "nc/NcExtent.h"
+#include "nc/NcArc.h"
 #include "nc/NcFormat.h"
 #include "nc/NcLine.h"
 #include "nc/NcProgram.h"
@@ -59,17 +59,12 @@ class ViewBuilder {
 
   void Arc(const NcLine& line, int plane) {
     Vec4 to = line.Moved(at_);
-    Vec4 centre = at_;
-    if (line.Has[NcLine::I]) centre.X = line.Value[NcLine::I];
-    if (line.Has[NcLine::J]) centre.Y = line.Value[NcLine::J];
-    if (line.Has[NcLine::K]) centre.Z = line.Value[NcLine::K];
-    Real Vec4::*u = plane == 3 ? &Vec4::Y : &Vec4::X;
-    Real Vec4::*w = plane == 2 || plane == 3 ? &Vec4::Z : &Vec4::Y;
-    Real Vec4::*third = plane == 2 ? &Vec4::Y : plane == 3 ? &Vec4::X : &Vec4::Z;
-    Real su = at_.*u - centre.*u, sw = at_.*w - centre.*w;
-    Real radius = std::sqrt(su * su + sw * sw);
-    Real a0 = std::atan2(sw, su);
-    Real sweep = ArcSweep(a0, std::atan2(to.*w - centre.*w, to.*u - centre.*u), line.G == 2);
+    Vec4 centre = ArcCentre(line, at_, plane);
+    Real Vec4::*u = PlaneAxisU(plane);
+    Real Vec4::*w = PlaneAxisW(plane);
+    Real Vec4::*third = PlaneAxisThird(plane);
+    const ArcSpan span = ArcSpanOf(at_, to, centre, plane, line.HasG(2));
+    const Real radius = span.Radius, a0 = span.StartAngle, sweep = span.Sweep;
 
     // The point at a part of the way, its third axis moving evenly (helix).
     auto along = [&](Real part) {
@@ -144,16 +139,15 @@ void BuildNcView(const NcProgram& program, MachineState& state) {
   ViewBuilder view(state, origin);
   for (std::string_view text : program) {
     NcLine line = ParseNcLine(text);
-    std::string_view code = text.substr(0, text.find(';'));
-    if (line.G == 17 || line.G == 18 || line.G == 19) {
-      state.WorkPlane = static_cast<uint8_t>(line.G - 16);
-    } else if (line.G == 0) {
+    if (int plane = line.Plane()) {
+      state.WorkPlane = static_cast<uint8_t>(plane);
+    } else if (line.HasG(0)) {
       view.Rapid(line);
-    } else if (line.G == 1) {
+    } else if (line.HasG(1)) {
       view.Feed(line);
-    } else if (line.G == 2 || line.G == 3) {
+    } else if (line.HasG(2) || line.HasG(3)) {
       view.Arc(line, state.WorkPlane);
-    } else if (int tool = ToolOfLine(code)) {
+    } else if (int tool = ToolOfLine(line.Code)) {
       view.Tool(tool, line.Comment);
     }
   }

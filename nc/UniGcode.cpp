@@ -15,6 +15,7 @@
 #include "base/TextFile.h"
 #include "drawing/Geometry.h"
 #include "link/UniLog.h"
+#include "nc/NcArc.h"
 #include "nc/NcFormat.h"
 
 namespace tessil {
@@ -665,9 +666,9 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   if (ReadAxis('Z', line, end.Z, current_.Z, &text)) AppendWord(item, 'Z', end.Z, text);
 
   // The two axes of the plane (XY, XZ or YZ) and the letters of their centre words.
-  Real Vec4::*u = plane_ == 3 ? &Vec4::Y : &Vec4::X;
-  Real Vec4::*w = plane_ == 2 || plane_ == 3 ? &Vec4::Z : &Vec4::Y;
-  const char* centreLetters = plane_ == 2 ? "IK" : plane_ == 3 ? "JK" : "IJ";
+  Real Vec4::*u = PlaneAxisU(plane_);
+  Real Vec4::*w = PlaneAxisW(plane_);
+  const char* centreLetters = PlaneCentreLetters(plane_);
   NcNumberText centreText[2];
   Real r;
   if (ReadWord('R', line, r)) {

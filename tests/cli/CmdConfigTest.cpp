@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/TextFile.h"
 #include "tests/cli/CliRun.h"
@@ -18,8 +19,9 @@ using testing::TempDir;
 
 // tessil-cli config with the program folder `home` (no host settings there
 // unless the test puts them).
-CliRun RunConfig(const TempDir& home, const std::string& args) {
-  return RunCli(home, "config " + args);
+CliRun RunConfig(const TempDir& home, std::vector<std::string> args) {
+  args.insert(args.begin(), "config");
+  return RunCli(home, args);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -33,7 +35,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(CmdConfigTest, PrintsTheDemoFileAsItStandsAndItsOutputReadsBackTheSame) {
   TempDir home;
   std::filesystem::path demo = SourcePath("data/demo/Default.cfg");
-  CliRun first = RunConfig(home, "'" + demo.string() + "'");
+  CliRun first = RunConfig(home, {demo.string()});
   ASSERT_EQ(first.status, 0) << first.err;
   std::vector<std::string> demoLines;
   ASSERT_TRUE(ReadTextFile(demo, demoLines));
@@ -46,7 +48,7 @@ TEST(CmdConfigTest, PrintsTheDemoFileAsItStandsAndItsOutputReadsBackTheSame) {
     printed.push_back(first.out.substr(start, nl - start));
   }
   ASSERT_FALSE(WriteTextFile(home / "Printed.cfg", printed));
-  CliRun second = RunConfig(home, "'" + (home / "Printed.cfg").string() + "'");
+  CliRun second = RunConfig(home, {(home / "Printed.cfg").string()});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, first.out);
 }
@@ -54,17 +56,17 @@ TEST(CmdConfigTest, PrintsTheDemoFileAsItStandsAndItsOutputReadsBackTheSame) {
 TEST(CmdConfigTest, CheckListsRefusedLinesAndAMissingFileFails) {
   TempDir home;
   home.WriteBytes("Bad.cfg", "MACHINE\r\n  LimitZ=10\r\n  Baud=14400\r\nENDMACHINE\r\n");
-  CliRun run = RunConfig(home, "'" + (home / "Bad.cfg").string() + "' --check");
+  CliRun run = RunConfig(home, {(home / "Bad.cfg").string(), "--check"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("\n  LimitZ=-50\n"), std::string::npos);
   EXPECT_NE(run.err.find("Bad.cfg:2: not a number <= 0:   LimitZ=10\n"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("Bad.cfg:3: not one of the serial speeds"), std::string::npos);
 
-  CliRun plain = RunConfig(home, "'" + (home / "Bad.cfg").string() + "'");
+  CliRun plain = RunConfig(home, {(home / "Bad.cfg").string()});
   EXPECT_EQ(plain.err, "");  // without --check nothing is listed
 
-  CliRun missing = RunConfig(home, "'" + (home / "Missing.cfg").string() + "'");
+  CliRun missing = RunConfig(home, {(home / "Missing.cfg").string()});
   EXPECT_NE(missing.status, 0);
   EXPECT_EQ(missing.out, "");
 }

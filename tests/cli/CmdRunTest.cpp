@@ -2,7 +2,6 @@
 // the reference runs, data outside the travel, Ctrl+C and a controller that
 // dies in the middle of a run.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/CliRun.h"
 #include "tests/support/LinksimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -28,59 +27,18 @@ namespace tessil {
 namespace {
 
 using testing::BuiltProgram;
+using testing::CliRun;
+using testing::DemoCfg;
+using testing::ExecCli;
 using testing::LinksimProcess;
 using testing::SourcePath;
 using testing::TempDir;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs tessil-cli with `args` in `home` (also its program folder), stdin
-// empty; `during` runs in this process once the program has started.
-CliRun RunCli(const TempDir& home, const std::vector<std::string>& args,
-           const std::function<void(pid_t)>& during = {}) {
-  CliRun run;
-  std::string cli = BuiltProgram("TESSIL_CLI");
-  if (cli.empty()) {
-    ADD_FAILURE() << "TESSIL_CLI is not set";
-    return run;
-  }
-  int out[2];
-  if (pipe(out) != 0) return run;
-  std::string errPath = (home / "stderr.txt").string();
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("TESSIL_HOME", home.Path().c_str(), 1);
-    if (chdir(home.Path().c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_RDONLY);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    close(out[0]);
-    std::vector<std::string> all = {cli, "run"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  if (during) during(pid);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath, std::ios::binary);
-  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  return run;
+// tessil-cli run `args`... in `home`.
+CliRun RunCommand(const TempDir& home, std::vector<std::string> args,
+                  const std::function<void(pid_t)>& during = {}) {
+  args.insert(args.begin(), "run");
+  return testing::RunCli(home, args, during);
 }
 
 // The value of `key=` in linksim's state line.
@@ -98,12 +56,7 @@ void DemoHome(const TempDir& home, int port) {
     std::ifstream in(SourcePath(std::string("data/demo/") + name), std::ios::binary);
     home.WriteBytes(name, std::string(std::istreambuf_iterator<char>(in), {}));
   }
-  std::ifstream in(SourcePath("data/demo/Default.cfg"), std::ios::binary);
-  std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(cfg.empty());
-  home.WriteBytes("Default.cfg",
-                  std::regex_replace(cfg, std::regex("LanPort=[0-9]+"),
-                                     "LanPort=" + std::to_string(port)));
+  home.WriteBytes("Default.cfg", DemoCfg({{"LanPort", std::to_string(port)}}));
 }
 
 // A program of many short feed moves: 10 mm at 5 mm/s each.
@@ -127,15 +80,9 @@ CliRun RunCliOnTerminal(const TempDir& home, const std::vector<std::string>& arg
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) return run;
   if (pid == 0) {
-    setenv("TESSIL_HOME", home.Path().c_str(), 1);
-    if (chdir(home.Path().c_str()) != 0) _exit(126);
-    std::vector<std::string> all = {cli, "run"};
+    std::vector<std::string> all = {"run"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    ExecCli(cli, home, all);
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {
@@ -174,7 +121,8 @@ void InterruptHome(const TempDir& home, int port) {
   DemoHome(home, port);
   std::string cfg = home.ReadBytes("Default.cfg");
   cfg = std::regex_replace(cfg, std::regex("Intr9=0,0,INTR9"), "Intr9=1,0,INTR9");
-  cfg = std::regex_replace(cfg, std::regex("DefaultProdlevaVretene=4"), "DefaultProdlevaVretene=0.2");
+  cfg =
+      std::regex_replace(cfg, std::regex("DefaultProdlevaVretene=4"), "DefaultProdlevaVretene=0.2");
   home.WriteBytes("Default.cfg", cfg);
   home.WriteBytes("Short.nc",
                   "T1\r\nG0 X10 Y10 Z0\r\nF5\r\nM3\r\nG1 Z-1\r\nG1 X30\r\nG1 Y30\r\nG1 X10\r\n"
@@ -188,7 +136,7 @@ TEST(CmdRunTest, InterruptAnsweredOnTheTerminalContinuesOnThePathOfAnUninterrupt
     LinksimProcess sim({"--time-factor", "20"});
     ASSERT_TRUE(sim.Ready());
     InterruptHome(home, sim.TcpPort());
-    CliRun run = RunCli(home, {"Short.nc"});
+    CliRun run = RunCommand(home, {"Short.nc"});
     ASSERT_EQ(run.status, 0) << run.err;
     uninterrupted = MoveEnds(sim);
   }
@@ -210,9 +158,10 @@ TEST(CmdRunTest, InterruptAnsweredOnTheTerminalContinuesOnThePathOfAnUninterrupt
   });
   EXPECT_EQ(run.status, 0) << run.out;
   // The dialog with its caption, the cause and the choices allowed.
-  for (const char* text : {"Přerušení  (1. úroveň)", "Příčina: INTR9", "[0] Ukončit, strojem nehýbat",
-                           "[1] Ukončit, zaparkovat", "[2] Ukončit, nalezení počátku",
-                           "[3] Pokračovat", "[5] Nová globální poloha Z", "> Pokračovat"}) {
+  for (const char* text :
+       {"Přerušení  (1. úroveň)", "Příčina: INTR9", "[0] Ukončit, strojem nehýbat",
+        "[1] Ukončit, zaparkovat", "[2] Ukončit, nalezení počátku", "[3] Pokračovat",
+        "[5] Nová globální poloha Z", "> Pokračovat"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
   EXPECT_NE(run.out.find("completed    0.000, 100.000,   0.000,   0.000"), std::string::npos)
@@ -236,14 +185,23 @@ TEST(CmdRunTest, InterruptAnsweredWithoutAsking) {
     const char* out;
     const char* counter;
   } cases[] = {
-      {"--on-interrupt=park", {"--on-interrupt=park", "Short.nc"}, 9,
-       "interrupted    0.000, 100.000,   0.000,   0.000\n", "0,20000,0,0"},
+      {"--on-interrupt=park",
+       {"--on-interrupt=park", "Short.nc"},
+       9,
+       "interrupted    0.000, 100.000,   0.000,   0.000\n",
+       "0,20000,0,0"},
       // No terminal: end without moving, Z lifted above where it stopped.
-      {"no terminal", {"Short.nc"}, 9, "interrupted   70.000,  60.000,   0.000,   0.000\n",
+      {"no terminal",
+       {"Short.nc"},
+       9,
+       "interrupted   70.000,  60.000,   0.000,   0.000\n",
        "14000,12000,0,0"},
       // The X limit (input 0): continue is not offered, so the run ends without moving.
-      {"continue, not offered", {"--on-interrupt=continue", "Short.nc"}, 0,
-       "interrupted   70.000,  60.000,   0.000,   0.000\n", "14000,12000,0,0"},
+      {"continue, not offered",
+       {"--on-interrupt=continue", "Short.nc"},
+       0,
+       "interrupted   70.000,  60.000,   0.000,   0.000\n",
+       "14000,12000,0,0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,11 +211,11 @@ TEST(CmdRunTest, InterruptAnsweredWithoutAsking) {
     InterruptHome(home, sim.TcpPort());
     if (c.input == 0) {
       std::string cfg = home.ReadBytes("Default.cfg");
-      home.WriteBytes("Default.cfg", std::regex_replace(cfg, std::regex("Intr0=0,0,REFX"),
-                                                        "Intr0=1,0,REFX"));
+      home.WriteBytes("Default.cfg",
+                      std::regex_replace(cfg, std::regex("Intr0=0,0,REFX"), "Intr0=1,0,REFX"));
     }
     ASSERT_EQ(sim.Control("raise " + std::to_string(c.input) + " at X 14000"), "ok\n");
-    CliRun run = RunCli(home, c.args);
+    CliRun run = RunCommand(home, c.args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, c.out) << run.err;
     EXPECT_EQ(StateValue(sim, "counter"), c.counter);
@@ -265,7 +223,7 @@ TEST(CmdRunTest, InterruptAnsweredWithoutAsking) {
     EXPECT_NE(run.err.find("Přerušení  (1. úroveň)"), std::string::npos) << run.err;
   }
   TempDir home;
-  EXPECT_EQ(RunCli(home, {"--on-interrupt=later", "Short.nc"}).status, 2);
+  EXPECT_EQ(RunCommand(home, {"--on-interrupt=later", "Short.nc"}).status, 2);
 }
 
 TEST(CmdRunTest, DemoProgramWithTheReferenceRunsEndsParked) {
@@ -273,7 +231,7 @@ TEST(CmdRunTest, DemoProgramWithTheReferenceRunsEndsParked) {
   LinksimProcess sim({"--time-factor", "50"});
   ASSERT_TRUE(sim.Ready());
   DemoHome(home, sim.TcpPort());
-  CliRun run = RunCli(home, {"--reference", "Demo.nc"});
+  CliRun run = RunCommand(home, {"--reference", "Demo.nc"});
   EXPECT_EQ(run.status, 0) << run.err;
   // The park position of the demo, and the simulator stands there (steps
   // of 200 per mm, the counter zeroed at the homes).
@@ -293,7 +251,7 @@ TEST(CmdRunTest, DataOutsideTheTravelAreRefusedBeforeAnythingMoves) {
   DemoHome(home, sim.TcpPort());
   // The work zero is at X 50: X 360 is 410 mm from the origin, 10 beyond the travel.
   home.WriteBytes("Wide.nc", "T1\r\nG0 X0 Y0 Z0\r\nG1 X360 F10\r\n");
-  CliRun run = RunCli(home, {"--reference", "Wide.nc"});
+  CliRun run = RunCommand(home, {"--reference", "Wide.nc"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Strojní dráhy mimo prostor stroje"), std::string::npos);
   EXPECT_EQ(sim.Control("taken"), "");
@@ -308,7 +266,7 @@ TEST(CmdRunTest, CtrlCEndsTheRunBetweenLinesAndParks) {
   ASSERT_TRUE(sim.Ready());
   DemoHome(home, sim.TcpPort());
   LongProgram(home);
-  CliRun run = RunCli(home, {"Long.nc"}, [](pid_t pid) {
+  CliRun run = RunCommand(home, {"Long.nc"}, [](pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGINT);
   });
@@ -324,7 +282,7 @@ TEST(CmdRunTest, ControllerThatDiesEndsTheRunWithStatusOne) {
   ASSERT_TRUE(sim.Ready());
   DemoHome(home, sim.TcpPort());
   LongProgram(home);
-  CliRun run = RunCli(home, {"Long.nc"}, [&sim](pid_t) {
+  CliRun run = RunCommand(home, {"Long.nc"}, [&sim](pid_t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     sim.Kill();
   });

@@ -1,5 +1,5 @@
 // The engine's arithmetic and readers without a controller: rounding to
-// steps, pulse rates, the corner rule, arc chords, NC words, the position
+// steps, pulse rates, the corner rule, arc chords, the position
 // answer and the travel check.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <limits>
 #include <numbers>
 
-#include "machine/EngineLine.h"
 #include "machine/MotionMath.h"
 #include "machine/Position.h"
 #include "machine/TravelCheck.h"
@@ -132,31 +131,6 @@ TEST(MotionMathTest, AccelerationParameterIsLimited) {
   EXPECT_EQ(AccelerationParam(200, 80), 16);
   EXPECT_EQ(AccelerationParam(0.001L, 80), 1);
   EXPECT_EQ(AccelerationParam(1e9L, 80), 10000);
-}
-
-TEST(EngineLineTest, CodesAreWholeWordsAndTheCommentIsSetAside) {
-  EngineLine line = ParseEngineLine("N12 G1 X10.5 Y-2.0 M90 ;G2 M3 T5");
-  EXPECT_TRUE(line.HasG(1));
-  EXPECT_FALSE(line.HasG(2));   // only in the comment
-  EXPECT_TRUE(line.HasM(90));
-  EXPECT_FALSE(line.HasM(9));   // M90 is not M9
-  EXPECT_FALSE(line.HasM(3));
-  EXPECT_FALSE(line.HasT);
-  EXPECT_EQ(line.Comment, "G2 M3 T5");
-  EXPECT_EQ(line.Moved({1, 2, 3, 4}), (Vec4{10.5L, -2, 3, 4}));
-
-  EngineLine plane = ParseEngineLine("N3 G17");
-  EXPECT_TRUE(plane.HasG(17));
-  EXPECT_FALSE(plane.HasG(1));
-  EXPECT_FALSE(plane.Motion());
-
-  EngineLine laser = ParseEngineLine("n5 m11 s1200.0 t7 f2.5");
-  EXPECT_TRUE(laser.HasM(11));
-  EXPECT_TRUE(laser.HasWord("M11"));
-  EXPECT_FALSE(laser.HasWord("M1"));
-  EXPECT_EQ(laser.S, 1200);
-  EXPECT_EQ(laser.T, 7);
-  EXPECT_EQ(laser.F, 2.5L);
 }
 
 TEST(PositionAnswerTest, ReadsFourCountsAndTurnsZ) {

@@ -7,32 +7,25 @@
 // those of data/demo).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/TextFile.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CliRun;
+using testing::RunCli;
 using testing::SourcePath;
 using testing::TempDir;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -51,7 +44,9 @@ struct Case {
   fs::path expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -64,7 +59,8 @@ std::vector<Case> Cases() {
   }
   // The demo program of the program folder.
   cases.push_back({"Demo", SourcePath("data/demo/Demo.nc"), dir / "Demo.expected"});
-  std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+  std::sort(cases.begin(), cases.end(),
+            [](const Case& a, const Case& b) { return a.name < b.name; });
   return cases;
 }
 
@@ -72,8 +68,6 @@ class GoldenTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
   const Case& c = GetParam();
-  const char* cli = std::getenv("TESSIL_CLI");
-  ASSERT_NE(cli, nullptr);
   TempDir home;
   fs::path dir = c.input.parent_path();
   for (const char* file : {"Gcode.cfg", "Default.cfg"}) {
@@ -82,11 +76,8 @@ TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
   }
 
   fs::path out = home / "out.nc";
-  fs::path err = home / "stderr.txt";
-  std::string command = "TESSIL_HOME='" + home.Path().string() + "' '" + cli + "' translate '" +
-                        c.input.string() + "' -o '" + out.string() + "' 2>'" + err.string() + "'";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
+  CliRun run = RunCli(home, {"translate", c.input.string(), "-o", out.string()});
+  ASSERT_NE(run.status, -1);
 
   std::vector<std::string> expected;
   ASSERT_TRUE(ReadTextFile(c.expected, expected)) << c.expected;
@@ -95,11 +86,11 @@ TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
     message = expected.front().substr(2);
     expected.erase(expected.begin());
   }
-  std::string errors = ReadAll(err);
+  const std::string& errors = run.err;
   if (message.empty()) {
-    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_EQ(run.status, 0) << errors;
   } else {
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(errors.find(message), std::string::npos) << errors;
   }
 
@@ -107,7 +98,7 @@ TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
   ASSERT_TRUE(ReadTextFile(out, written));
   EXPECT_EQ(written, expected);
   // Written as the program writes text files: CR LF after every line.
-  std::string bytes = ReadAll(out);
+  std::string bytes = home.ReadBytes("out.nc");
   EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')), written.size());
   EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')), written.size());
 
@@ -122,7 +113,9 @@ TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tessil

@@ -1,0 +1,35 @@
+#include "cli/CliSetup.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "config/HostSettings.h"
+#include "config/MachineParamFile.h"
+
+namespace tessil::cli {
+
+namespace {
+
+std::filesystem::path CfgPath(const Paths& paths, const MachineState& state,
+                              const std::string& name) {
+  std::error_code ec;
+  if (!name.empty() && std::filesystem::exists(name, ec)) return name;
+  return paths.InExeDir(name.empty() ? state.CfgFileName : name);
+}
+
+}  // namespace
+
+bool ReadMachineSetup(MachineState& state, const Paths& paths, const std::string& cfg, Operator& op,
+                      std::string_view command) {
+  ReadHostSettings(state, paths.InExeDir(kHostFileName));
+  InitParam(state);
+  const std::filesystem::path cfgPath = CfgPath(paths, state, cfg);
+  ParamReadOptions options;
+  options.op = &op;
+  if (FileToParam(state, cfgPath, options)) return true;
+  std::cerr << "tessil-cli " << command << ": cannot read " << cfgPath.string() << '\n';
+  return false;
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,21 @@
+#pragma once
+// The start-up reading shared by the subcommands that drive the machine.
+
+#include <string>
+#include <string_view>
+
+#include "base/Operator.h"
+#include "base/Paths.h"
+#include "shell/MachineState.h"
+
+namespace tessil::cli {
+
+// As Tessil starts: the host settings (the link), then every parameter's
+// default, then the machine parameter file of `--cfg NAME`: NAME as given when
+// it exists, else NAME in the program folder, and without NAME the program
+// folder's default file (MachineState::CfgFileName). False, with "tessil-cli
+// COMMAND: cannot read FILE" on standard error, when that file cannot be read.
+bool ReadMachineSetup(MachineState& state, const Paths& paths, const std::string& cfg, Operator& op,
+                      std::string_view command);
+
+}  // namespace tessil::cli

@@ -1,0 +1,50 @@
+#pragma once
+// The geometry of an arc line (G2, G3) shared by the translator, the view, the
+// extent and the engine: the axes of the working plane, the centre from the
+// centre words and the circle the arc runs on.
+
+#include "drawing/Vec4.h"
+#include "nc/NcLine.h"
+
+namespace tessil {
+
+// The axes of the working plane `plane` (1 XY, 2 XZ, 3 YZ, as G17, G18, G19
+// set it; anything else is XY): U and W span it, the third axis stands across
+// it and moves evenly along a helix.
+inline Real Vec4::*PlaneAxisU(int plane) {
+  return plane == 3 ? &Vec4::Y : &Vec4::X;
+}
+inline Real Vec4::*PlaneAxisW(int plane) {
+  return plane == 2 || plane == 3 ? &Vec4::Z : &Vec4::Y;
+}
+inline Real Vec4::*PlaneAxisThird(int plane) {
+  return plane == 2 ? &Vec4::Y : plane == 3 ? &Vec4::X : &Vec4::Z;
+}
+// The letters of the centre words along U and W ("IJ", "IK", "JK").
+inline const char* PlaneCentreLetters(int plane) {
+  return plane == 2 ? "IK" : plane == 3 ? "JK" : "IJ";
+}
+
+// Work coordinates of the centre of an arc line: its centre words of the
+// plane (I the centre's X, J its Y, K its Z, absolute, mm), the start's value
+// for a word the line lacks and across the plane.
+Vec4 ArcCentre(const NcLine& line, const Vec4& start, int plane);
+
+// The sweep of an arc, radians, from the directions of its start and its end
+// seen from the centre: their difference, a full turn when they agree within
+// 1e-6, negative clockwise (G2), positive counter-clockwise (G3).
+Real ArcSweep(Real startAngle, Real endAngle, bool clockwise);
+
+// The circle an arc runs on, in its plane.
+struct ArcSpan {
+  Real Radius = 0;      // mm, the start's distance from the centre
+  Real StartAngle = 0;  // rad, of the start seen from the centre
+  Real Sweep = 0;       // rad, negative clockwise (ArcSweep)
+};
+// From the start (su, sw) and the end (eu, ew) relative to the centre along U
+// and W, mm.
+ArcSpan ArcSpanOf(Real su, Real sw, Real eu, Real ew, bool clockwise);
+ArcSpan ArcSpanOf(const Vec4& start, const Vec4& end, const Vec4& centre, int plane,
+                  bool clockwise);
+
+}  // namespace tessil
