@@ -14,10 +14,6 @@
 //
 // Exit status 1 when the ratio misses its floor.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,49 +27,16 @@
 
 #include "base/Clock.h"
 #include "base/Paths.h"
+#include "bench/BenchSim.h"
 #include "link/Controller.h"
 #include "machine/Engine.h"
 
 namespace {
 
+using tessil::bench::Median;
+
 using Seconds = std::chrono::duration<double>;
 using SteadyClock = std::chrono::steady_clock;
-
-struct Sim {
-  pid_t pid = -1;
-  std::string pty;
-
-  bool Start() {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      execl(LINKSIM_PATH, LINKSIM_PATH, "--no-tcp", "--no-control", "--time-factor", "1e9",
-            "--queue", "100000000", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char c;
-    while (read(out[0], &c, 1) == 1) {
-      text += c;
-      if (text.ends_with("ready\n")) break;
-    }
-    close(out[0]);
-    size_t at = text.find("pty ");
-    if (at == std::string::npos) return false;
-    pty = text.substr(at + 4, text.find('\n', at) - at - 4);
-    return true;
-  }
-  ~Sim() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 // Time spent waiting: inside the transport and in the pauses.
 struct Waits {
@@ -127,29 +90,11 @@ class TimedClock final : public tessil::Clock {
   Waits& waits_;
 };
 
-// A bare round trip on the pseudo-terminal: write a framed short move, block
-// until its answer line is in. Seconds per exchange.
+// A bare round trip on the pseudo-terminal. Seconds per exchange.
 double PtyRoundTrip(const std::string& path, int exchanges) {
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  const int fd = tessil::bench::OpenRawPty(path);
   if (fd < 0) return 0;
-  termios tio{};
-  tcgetattr(fd, &tio);
-  cfmakeraw(&tio);
-  tio.c_cc[VMIN] = 1;
-  tio.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &tio);
-  static const std::string kMoves[2] = {"!0L1\r", "!0L-1\r"};
-  char buffer[256];
-  auto start = SteadyClock::now();
-  for (int i = 0; i < exchanges; ++i) {
-    if (write(fd, kMoves[i & 1].data(), kMoves[i & 1].size()) < 0) return 0;
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) return 0;
-      if (buffer[n - 1] == '\r') break;
-    }
-  }
-  double seconds = Seconds(SteadyClock::now() - start).count() / exchanges;
+  const double seconds = tessil::bench::RawExchanges(fd, false, exchanges) / exchanges;
   close(fd);
   return seconds;
 }
@@ -171,18 +116,13 @@ void SpiralProgram(tessil::NcProgram& program, int segments) {
   }
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int segments = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
   const double kFloor = 0.10;
-  Sim sim;
-  if (!sim.Start()) {
+  tessil::bench::FastLinksim sim;
+  if (!sim.Start(false)) {
     std::fprintf(stderr, "engine_bench: cannot start linksim (%s)\n", LINKSIM_PATH);
     return 2;
   }
@@ -257,9 +197,10 @@ int main(int argc, char** argv) {
   std::printf("pty round trip %8.2f us\n", trip * 1e6);
   std::printf("link alone per exchange %6.2f us (waits taken off)\n",
               Median(linkPerExchange) * 1e6);
-  std::printf("engine per segment %6.2f us (waits taken off, the link's own work included)  "
-              "ratio %.3f (below %.2f) %s\n",
-              own * 1e6, ratio, kFloor, pass ? "ok" : "ABOVE FLOOR");
+  std::printf(
+      "engine per segment %6.2f us (waits taken off, the link's own work included)  "
+      "ratio %.3f (below %.2f) %s\n",
+      own * 1e6, ratio, kFloor, pass ? "ok" : "ABOVE FLOOR");
   link.DisconnectController();
   std::filesystem::remove_all(dir);
   return pass ? 0 : 1;

@@ -12,14 +12,10 @@
 // Exit status 1 when a ratio misses its floor.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,75 +28,18 @@
 
 #include "base/Clock.h"
 #include "base/Paths.h"
+#include "bench/BenchSim.h"
 #include "link/Controller.h"
 
 namespace {
+
+using tessil::bench::Median;
 
 using Seconds = std::chrono::duration<double>;
 using tessil::ControllerLink;
 using tessil::LinkKind;
 using tessil::LinkSettings;
 using tessil::LinkState;
-
-struct Sim {
-  pid_t pid = -1;
-  int port = -1;
-  std::string pty;
-
-  bool Start() {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      execl(LINKSIM_PATH, LINKSIM_PATH, "--port", "0", "--no-control", "--time-factor", "1e9",
-            "--queue", "100000000", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char c;
-    while (read(out[0], &c, 1) == 1) {
-      text += c;
-      if (text.ends_with("ready\n")) break;
-    }
-    close(out[0]);
-    size_t tcp = text.find("tcp ");
-    size_t pty = text.find("pty ");
-    if (tcp == std::string::npos || pty == std::string::npos) return false;
-    port = std::atoi(text.c_str() + text.find(':', tcp) + 1);
-    this->pty = text.substr(pty + 4, text.find('\n', pty) - pty - 4);
-    return true;
-  }
-  ~Sim() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-// The bare loop: write a framed move, block until its answer line is in.
-double RawRate(int fd, bool socket, int exchanges) {
-  static const std::string kMoves[2] = {"!0L1\r", "!0L-1\r"};
-  char buffer[256];
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < exchanges; ++i) {
-    const std::string& line = kMoves[i & 1];
-    if (socket) {
-      send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-    } else if (write(fd, line.data(), line.size()) < 0) {
-      return 0;
-    }
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) return 0;
-      if (buffer[n - 1] == '\r') break;
-    }
-  }
-  return exchanges / Seconds(std::chrono::steady_clock::now() - start).count();
-}
 
 double TcpRawRate(int port, int exchanges) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -111,27 +50,24 @@ double TcpRawRate(int port, int exchanges) {
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
-  double rate = RawRate(fd, true, exchanges);
+  const double seconds = tessil::bench::RawExchanges(fd, true, exchanges);
   close(fd);
-  return rate;
+  return seconds > 0 ? exchanges / seconds : 0;
 }
 
 double PtyRawRate(const std::string& path, int exchanges) {
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-  termios tio{};
-  tcgetattr(fd, &tio);
-  cfmakeraw(&tio);
-  tio.c_cc[VMIN] = 1;
-  tio.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &tio);
-  double rate = RawRate(fd, false, exchanges);
+  const int fd = tessil::bench::OpenRawPty(path);
+  if (fd < 0) return 0;
+  const double seconds = tessil::bench::RawExchanges(fd, false, exchanges);
   close(fd);
-  return rate;
+  return seconds > 0 ? exchanges / seconds : 0;
 }
 
 struct LinkRig {
   explicit LinkRig(const LinkSettings& s)
-      : settings(s), paths(Scratch()), log(paths, clock, nullptr),
+      : settings(s),
+        paths(Scratch()),
+        log(paths, clock, nullptr),
         link(settings, state, log, paths, clock, nullptr, nullptr) {}
   static std::filesystem::path Scratch() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessil-link-bench";
@@ -159,18 +95,13 @@ double LinkRate(LinkRig& rig, int moves, int blockLimit) {
   return moves / Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int exchanges = argc > 1 ? std::atoi(argv[1]) : 3000;
   const double kFloor = 0.90;
-  Sim sim;
-  if (!sim.Start()) {
+  tessil::bench::FastLinksim sim;
+  if (!sim.Start(true)) {
     std::fprintf(stderr, "link_bench: cannot start linksim (%s)\n", LINKSIM_PATH);
     return 2;
   }
@@ -218,9 +149,10 @@ int main(int argc, char** argv) {
     double ratio = Median(ratios);
     bool pass = ratio >= kFloor;
     good = good && pass;
-    std::printf("%-4s raw %8.0f exchanges/s  SendCommand %8.0f moves/s  ratio %.3f "
-                "(floor %.2f) %s\n",
-                way.name, Median(raws), Median(links), ratio, kFloor, pass ? "ok" : "BELOW FLOOR");
+    std::printf(
+        "%-4s raw %8.0f exchanges/s  SendCommand %8.0f moves/s  ratio %.3f "
+        "(floor %.2f) %s\n",
+        way.name, Median(raws), Median(links), ratio, kFloor, pass ? "ok" : "BELOW FLOOR");
   }
 
   // Blocks: moves per second rise with the block length.
