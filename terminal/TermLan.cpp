@@ -17,6 +17,7 @@ TermLan::~TermLan() {
 
 bool TermLan::Open(const std::string& host, int port) {
   Close();
+  if (port <= 0 || port > 65535) return false;
   for (int step = 0; step < kOpenSteps; ++step) {
     if (pump_ != nullptr) pump_->ProcessMessages();
     if (TryConnect(host, port)) {
@@ -31,7 +32,6 @@ bool TermLan::Open(const std::string& host, int port) {
 
 bool TermLan::TryConnect(const std::string& host, int port) {
   if (fd_ < 0) {
-    if (port <= 0 || port > 65535) return false;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
