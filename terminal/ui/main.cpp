@@ -10,6 +10,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/Paths.h"
 #include "terminal/ui/Term.h"
@@ -28,7 +29,6 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace tessil;
   using namespace tessil::term;
-  QApplication app(argc, argv);
 
   const Paths paths = Paths::FromEnvironment();
   const std::filesystem::path settingsFile = paths.InExeDir(kSettingsFileName);
@@ -36,18 +36,26 @@ int main(int argc, char** argv) {
   ReadTermSettings(settingsFile, fromFile);
   TermSettings settings = fromFile;
 
-  const QStringList args = QApplication::arguments();
-  for (int i = 1; i < args.size(); ++i) {
-    const std::string arg = args[i].toStdString();
-    const bool hasValue = i + 1 < args.size();
+  // Our own options are read before the window system takes its own
+  // ("-platform ..."), so that a wrong one is reported without a display.
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
     if (arg == "--port" && hasValue) {
-      if (!ApplyPortArgument(args[++i].toStdString(), settings.Port)) return Usage();
+      if (!ApplyPortArgument(argv[++i], settings.Port)) return Usage();
     } else if (arg == "--prefix" && hasValue) {
-      settings.Prefix = args[++i].toStdString();
-    } else {
+      settings.Prefix = argv[++i];
+    } else if (arg == "--help" || arg == "-h" || arg.starts_with("--")) {
       return Usage();
+    } else {
+      rest.push_back(argv[i]);
     }
   }
+  int restCount = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  QApplication app(restCount, rest.data());
+  if (QApplication::arguments().size() > 1) return Usage();
 
   SystemClock clock;
   TTermForm form(settings, fromFile.Port,

@@ -1,12 +1,14 @@
 // The terminal window offscreen against the simulated controller in the same
 // process: a command typed into the real window is answered in the answer
-// list, the typing rules hold, and a sequence runs its cycles from its
-// button. Saves a picture of the window when TESSIL_SCREENSHOT_DIR is set.
+// list, the typing rules hold, a sequence runs its cycles from its button,
+// and closing keeps the settings. Saves a picture of the window when
+// TESSIL_SCREENSHOT_DIR is set.
 
 #include "terminal/ui/Term.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -20,11 +22,13 @@
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
 #include "tests/support/ScriptedOperator.h"
+#include "tests/support/TempDir.h"
 
 namespace tessil::term {
 namespace {
 
 using testing::ScriptedOperator;
+using testing::TempDir;
 
 template <typename T>
 T* Child(QWidget& form, const char* name) {
@@ -42,12 +46,17 @@ TEST(TermFormTest, TypedCommandIsAnsweredInTheListAndASequenceRunsFromItsButton)
     loop->Open(LinkSettings{});
     return std::make_unique<LinkTransportPort>(std::move(loop));
   };
+  TempDir dir;
+  // The port as the command line named it, for this run only.
   TermSettings settings;
-  TTermForm form(settings, settings.Port, TermContext{clock, loopback, MakeFtdiBridge, &op, {}});
+  settings.Port.ComDevice[0] = "/dev/pts/99";
+  const PortSettings savedPort;
+  TTermForm form(settings, savedPort,
+                 TermContext{clock, loopback, MakeFtdiBridge, &op, dir / kSettingsFileName});
   form.show();
   form.OpenStartPort();
   EXPECT_EQ(form.windowTitle(),
-            "linkterm " TESSIL_VERSION " - port COM1 115200,N,8,1 (/dev/ttyS0)");
+            "linkterm " TESSIL_VERSION " - port COM1 115200,N,8,1 (/dev/pts/99)");
 
   auto* memoSend = Child<QPlainTextEdit>(form, "MemoSend");
   auto* memoRec = Child<QPlainTextEdit>(form, "MemoRec");
@@ -96,7 +105,14 @@ TEST(TermFormTest, TypedCommandIsAnsweredInTheListAndASequenceRunsFromItsButton)
     QDir().mkpath(dir);
     EXPECT_TRUE(form.grab().save(QString(dir) + "/linkterm.png"));
   }
+  Child<QAction>(form, "AllAnswersMnu")->setChecked(true);
   EXPECT_TRUE(form.close());
+
+  // Closing keeps the settings, but the port of the file.
+  TermSettings kept;
+  ASSERT_TRUE(ReadTermSettings(dir / kSettingsFileName, kept));
+  EXPECT_EQ(kept.Port, savedPort);
+  EXPECT_TRUE(kept.AllAnswers);
 }
 
 }  // namespace
