@@ -18,6 +18,9 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic milliseconds since an arbitrary start.
   virtual int64_t NowMs() = 0;
+  // The same counter in microseconds, for measuring short runs; a clock
+  // without a finer one counts whole milliseconds.
+  virtual int64_t NowUs() { return NowMs() * 1000; }
   virtual void SleepMs(int ms) = 0;
   virtual LocalTime Now() = 0;
 };
@@ -25,6 +28,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   int64_t NowMs() override;
+  int64_t NowUs() override;
   void SleepMs(int ms) override;
   LocalTime Now() override;
 };

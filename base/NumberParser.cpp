@@ -1,4 +1,4 @@
-#include "drawing/NumberParser.h"
+#include "base/NumberParser.h"
 
 #include <charconv>
 #include <cmath>
