@@ -281,6 +281,23 @@ FontLoad FontTable::LoadFile(const std::filesystem::path& path, DiagnosticSink* 
   return result;
 }
 
+FontStartup LoadStartupFonts(FontTable& fonts, const Paths& paths, DiagnosticSink* sink) {
+  FontStartup result;
+  fonts.Clear();
+  fonts.LoadBuiltIn();
+  std::error_code ec;
+  const std::filesystem::path folder = paths.InExeDir("FONT");
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (LowerExtension(name) != ".shp" || it->is_directory(ec)) continue;
+    result.found.push_back(name);
+    FontLoad load = fonts.LoadFile(it->path(), sink);
+    if (load.error) result.failed.push_back(*load.error);
+  }
+  return result;
+}
+
 int FontTable::Find(std::string_view fileName) const {
   const std::string name = FontNameOf(fileName);
   if (name.empty()) return -1;

@@ -18,6 +18,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/IoError.h"
+#include "base/Paths.h"
 
 namespace tessil {
 
@@ -77,6 +78,15 @@ class FontTable {
 
   std::vector<Font> slots_ = std::vector<Font>(kFontSlots);  // on the heap: 64 x 6 KB
 };
+
+// The fonts of a start: the table cleared, the built-in font, then every
+// "FONT\*.SHP" of the program folder (folder and extension in any case) in the
+// order the file system lists them.
+struct FontStartup {
+  std::vector<std::string> found;  // file names, in the order found
+  std::vector<IoError> failed;     // files that could not be opened
+};
+FontStartup LoadStartupFonts(FontTable& fonts, const Paths& paths, DiagnosticSink* sink = nullptr);
 
 // The name a font of this file gets: the file name without folders, upper
 // case, cut to kFontNameMax characters.
