@@ -376,12 +376,15 @@ class TextRun {
   }
 
   // 10 r,o: an arc of radius r starting on the boundary of octant (o >> 4)
-  // & 7, spanning (o & 7) octants (0: all eight), clockwise when o < 0.
+  // & 7, spanning (o & 7) octants (0: all eight), clockwise when o < 0. The
+  // sign stands apart from the octants: "-032" is octant 3, two octants,
+  // clockwise, as the files write it.
   void OctantArc(int radius, int o) {
     const Real r = radius * scale_;
     const Real dir = o < 0 ? -1 : 1;
-    const int first = (o >> 4) & 7;
-    const int count = (o & 7) == 0 ? 8 : (o & 7);
+    const int m = o < 0 ? -o : o;
+    const int first = (m >> 4) & 7;
+    const int count = (m & 7) == 0 ? 8 : (m & 7);
     const Real t0 = first * kOctant;
     const Point centre{pos_.x - r * std::cos(t0), pos_.y - r * std::sin(t0)};
     Arc(centre, r, t0, dir * count * kOctant);
@@ -393,8 +396,9 @@ class TextRun {
   void FractionalArc(int startOffset, int endOffset, int radius, int o) {
     const Real r = radius * scale_;
     const Real dir = o < 0 ? -1 : 1;
-    const int first = (o >> 4) & 7;
-    int count = (o & 7) == 0 ? 8 : (o & 7);
+    const int m = o < 0 ? -o : o;
+    const int first = (m >> 4) & 7;
+    int count = (m & 7) == 0 ? 8 : (m & 7);
     if (endOffset != 0) --count;
     const Real t0 = first * kOctant + dir * startOffset * kOctant / 256;
     const Real t1 = (first + dir * count) * kOctant + dir * endOffset * kOctant / 256;

@@ -222,8 +222,14 @@ TEST(FontSheetTest, EveryShippedFontDrawsEveryRequiredCharacter) {
     }
     for (int c : required) EXPECT_TRUE(font->Has(c)) << name << " lacks code " << c;
     const int base = rows * kCell;
-    DrawText(sheet, fonts, name, "Příliš žluťoučký kůň úpěl ďábelské ódy.", 10, base + 45, 22);
-    DrawText(sheet, fonts, name, "PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBELSKÉ ÓDY!", 10, base + 110, 22);
+    EXPECT_GT(
+        DrawText(sheet, fonts, name, "Příliš žluťoučký kůň úpěl ďábelské ódy.", 10, base + 45, 22),
+        20)
+        << name;
+    EXPECT_GT(
+        DrawText(sheet, fonts, name, "PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBELSKÉ ÓDY!", 10, base + 110, 22),
+        20)
+        << name;
     DrawText(sheet, fonts, name, "Tessil 1.173: [x=12,5 mm] {A*B} @#$%&", 10, base + 175, 22);
     if (out != nullptr) {
       fs::create_directories(out);
