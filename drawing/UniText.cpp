@@ -1,10 +1,13 @@
 #include "drawing/UniText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Strings.h"
@@ -78,6 +81,55 @@ struct Placement {
   Vec4 Map(Point p) const { return {m00 * p.x + m01 * p.y + dx, m10 * p.x + m11 * p.y + dy, 0, 0}; }
 };
 
+// The code page 1250 codes of a UTF-8 text, the codes of its glyphs; a
+// character the code page lacks, or a broken sequence, becomes "?". Done here
+// rather than through the file layer's converter, which opens its conversion
+// anew for every call: texts are laid out by the thousand.
+std::string TextCodes(const std::string& utf8) {
+  if (IsAscii(utf8)) return utf8;
+  // The upper half of the code page by code point, for a binary search.
+  static const std::vector<std::pair<char32_t, uint8_t>> kUpper = [] {
+    std::vector<std::pair<char32_t, uint8_t>> table;
+    for (int code = 0x80; code < 0x100; ++code) {
+      const std::string one = Cp1250ToUtf8(std::string(1, static_cast<char>(code)));
+      if (one.size() < 2) continue;
+      const auto b = [&one](size_t i) {
+        return static_cast<char32_t>(static_cast<uint8_t>(one[i]));
+      };
+      const char32_t cp = one.size() == 2
+                              ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
+                              : ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+      if (cp != 0xFFFD) table.emplace_back(cp, static_cast<uint8_t>(code));
+    }
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  std::string codes;
+  codes.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      codes += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t cp = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
+    bool ok = length > 1 && i + length <= utf8.size();
+    for (size_t k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    i += ok ? length : 1;
+    const auto found =
+        std::lower_bound(kUpper.begin(), kUpper.end(), std::pair<char32_t, uint8_t>{cp, 0});
+    codes +=
+        ok && found != kUpper.end() && found->first == cp ? static_cast<char>(found->second) : '?';
+  }
+  return codes;
+}
+
 enum class Mode { Extent, Emit };
 
 // Runs the glyphs of one text: the extent of what they draw, or their
@@ -93,7 +145,7 @@ class TextRun {
   void Run(EntityList* list) {
     list_ = list;
     if (startScale_ == 0 || !std::isfinite(startScale_)) return;
-    const std::string codes = IsAscii(text_.Text) ? text_.Text : Utf8ToCp1250(text_.Text);
+    const std::string codes = TextCodes(text_.Text);
     for (char ch : codes) {
       const int code = static_cast<uint8_t>(ch);
       // Shape 0 is the font's header, not a glyph.
@@ -104,7 +156,14 @@ class TextRun {
     EndPolyline();
   }
 
-  const ExtentBox& Box() const { return box_; }
+  ExtentBox Box() const {
+    ExtentBox box;
+    if (minX_ <= maxX_) {
+      box.Widen(Vec4{minX_, minY_, 0, 0});
+      box.Widen(Vec4{maxX_, maxY_, 0, 0});
+    }
+    return box;
+  }
   int Made() const { return made_; }
 
  private:
@@ -287,6 +346,13 @@ class TextRun {
     }
   }
 
+  void Widen(const Vec4& p) {
+    minX_ = std::min(minX_, p.X);
+    maxX_ = std::max(maxX_, p.X);
+    minY_ = std::min(minY_, p.Y);
+    maxY_ = std::max(maxY_, p.Y);
+  }
+
   // --- displacements ---------------------------------------------------------
 
   void Line(int x, int y) { MoveBy(x, y); }
@@ -303,8 +369,8 @@ class TextRun {
 
   void DrawLine(Point to) {
     if (mode_ == Mode::Extent) {
-      box_.Widen(place_.Map(pos_));
-      box_.Widen(place_.Map(to));
+      Widen(place_.Map(pos_));
+      Widen(place_.Map(to));
     } else {
       builder_.AddVertex(0, place_.Map(to), output_.InputFiltr);
     }
@@ -330,8 +396,8 @@ class TextRun {
 
   void ArcExtent(Point c, Real r, Real t0, Real a) {
     auto at = [&](Real t) { return place_.Map({c.x + r * std::cos(t), c.y + r * std::sin(t)}); };
-    box_.Widen(at(t0));
-    box_.Widen(at(t0 + a));
+    Widen(at(t0));
+    Widen(at(t0 + a));
     // The mapped arc is part of an ellipse: its extremes in X and Y lie where
     // the derivative of the mapped coordinate vanishes.
     const Real extremes[2] = {std::atan2(place_.m01, place_.m00),
@@ -340,7 +406,7 @@ class TextRun {
       for (Real t : {e, e + kPi}) {
         Real u = std::fmod(a > 0 ? t - t0 : t0 - t, 2 * kPi);
         if (u < 0) u += 2 * kPi;
-        if (u <= std::fabs(a)) box_.Widen(at(t));
+        if (u <= std::fabs(a)) Widen(at(t));
       }
     }
   }
@@ -456,7 +522,9 @@ class TextRun {
   int glyphSteps_ = 0;
   int textSteps_ = kTextSteps;
 
-  ExtentBox box_;
+  // The extent of what was drawn, X and Y only; empty while min > max.
+  Real minX_ = std::numeric_limits<Real>::max(), minY_ = std::numeric_limits<Real>::max();
+  Real maxX_ = std::numeric_limits<Real>::lowest(), maxY_ = std::numeric_limits<Real>::lowest();
   PlineBuilder builder_;
   int made_ = 0;
 };
