@@ -138,9 +138,13 @@ TEST(TextTest, GlyphsFollowOneAnother) {
   const FontTable fonts = HandFont({"*65,2,A", "040,0", "*66,5,B", "2,040,1,0"});
   // The pen stays down from one glyph to the next: one polyline. A character
   // without a shape draws nothing and does not advance.
-  std::vector<Pline> got = Emit(fonts, Text("AzA"));
-  ASSERT_EQ(got.size(), 1u);
-  ExpectVertices(got[0].vertices, {{0, 4, 0}, {0, 8, 0}}, "AzA");
+  // So does a broken UTF-8 sequence.
+  for (const char* text : {"AzA", "A\xC3" "A"}) {
+    std::vector<Pline> got = Emit(fonts, Text(text));
+    ASSERT_EQ(got.size(), 1u) << text;
+    ExpectVertices(got[0].vertices, {{0, 4, 0}, {0, 8, 0}}, text);
+  }
+  std::vector<Pline> got;
   // A pen put down and lifted without a stroke leaves no point behind.
   got = Emit(fonts, Text("BA"));
   ASSERT_EQ(got.size(), 1u);

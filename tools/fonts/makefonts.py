@@ -2,7 +2,7 @@
 """Makes Tessil's engraving fonts from the Hershey vector fonts.
 
 The Hershey fonts (Debian package hershey-fonts-data, files *.jhf in
-/usr/share/hershey-fonts) hold the strokes of the printable ASCII characters.
+/usr/share/hershey-fonts; apt-get install hershey-fonts-data) hold the strokes of the printable ASCII characters.
 This tool turns them into shape-definition text files (*.SHP): every stroke
 becomes a pen-up move, a pen down and a run of displacements; the Czech
 letters of code page 1250 are composed from their base letter and an accent
