@@ -139,7 +139,7 @@ TEST(TextTest, GlyphsFollowOneAnother) {
   // The pen stays down from one glyph to the next: one polyline. A character
   // without a shape draws nothing and does not advance.
   // So does a broken UTF-8 sequence.
-  for (const char* text : {"AzA", "A\xC3" "A"}) {
+  for (const char* text : {"AzA", "A\xC3\x41"}) {
     std::vector<Pline> got = Emit(fonts, Text(text));
     ASSERT_EQ(got.size(), 1u) << text;
     ExpectVertices(got[0].vertices, {{0, 4, 0}, {0, 8, 0}}, text);
