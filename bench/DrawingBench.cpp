@@ -22,6 +22,7 @@
 #include "drawing/Entity.h"
 #include "drawing/EntityList.h"
 #include "drawing/UniPline.h"
+#include "drawing/UniText.h"
 
 namespace tessil {
 namespace {
@@ -215,7 +216,7 @@ int main() {
         restore();
         DeleteAll(copy);
       },
-      [&] { MakeWorkList(list, copy); });
+      [&] { MakeWorkList(list, copy, FontTable{}, TextOutput{}); });
   Report("sort by layer, 1 000 000 / 500 000 records", sort1, sort2, 0);
   Report("  one pass over them", mixedPass1, mixedPass2, 0);
   growth("  sort's growth / the pass's growth", sort2 / sort1, mixedPass2 / mixedPass1);

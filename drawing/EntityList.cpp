@@ -6,6 +6,7 @@
 #include "drawing/Entity.h"
 #include "drawing/LayerRecord.h"
 #include "drawing/PlineBuilder.h"
+#include "drawing/UniText.h"
 
 namespace tessil {
 
@@ -108,7 +109,8 @@ void SortByLayer(EntityList& list) {
   chain(buckets[0]);
 }
 
-void MakeWorkList(const EntityList& source, EntityList& target) {
+void MakeWorkList(const EntityList& source, EntityList& target, const FontTable& fonts,
+                  const TextOutput& output) {
   for (const Entity& e : source) {
     switch (e.Type) {
       case EntityType::Point:
@@ -121,12 +123,10 @@ void MakeWorkList(const EntityList& source, EntityList& target) {
         Append(target, std::make_unique<Pline3DEntity>(static_cast<const Pline3DEntity&>(e)));
         break;
       case EntityType::Group:
-        MakeWorkList(static_cast<const GroupEntity&>(e).Children, target);
+        MakeWorkList(static_cast<const GroupEntity&>(e).Children, target, fonts, output);
         break;
       case EntityType::Text:
-        // Hook for the text layout: a TEXT enters the work list as the
-        // polylines of its glyphs on the text's layer. Until the engraving
-        // fonts are loaded by this program, texts are left out here.
+        TEnText::Polylines(static_cast<const TextEntity&>(e), fonts, target, output);
         break;
     }
   }

@@ -16,6 +16,8 @@
 namespace tessil {
 
 struct Entity;
+class FontTable;
+struct TextOutput;
 
 struct EntityList {
   Entity* Head = nullptr;  // first record, null when the list is empty
@@ -91,8 +93,9 @@ void SortByLayer(EntityList& list);
 
 // Appends to `target` the work form of `source`: points and both kinds of
 // polylines copied, a group's children treated the same way in place of the
-// group, texts as the polylines of their glyphs.
-void MakeWorkList(const EntityList& source, EntityList& target);
+// group, texts as the polylines of their glyphs in `fonts` on the text's layer.
+void MakeWorkList(const EntityList& source, EntityList& target, const FontTable& fonts,
+                  const TextOutput& output);
 
 // Joins every run of neighbouring PLINEs on one layer where each ends (within
 // 1e-6 in X and Y) where the next starts, into the first of them. A join that

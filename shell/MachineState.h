@@ -14,6 +14,7 @@
 #include "config/MachineParams.h"
 #include "drawing/DrawingExtent.h"
 #include "drawing/EntityList.h"
+#include "drawing/FontTable.h"
 #include "drawing/LayerRecord.h"
 #include "drawing/SetupValues.h"
 #include "drawing/Vec4.h"
@@ -79,6 +80,7 @@ struct MachineState {
   EntityList MainList;        // the drawing as loaded; what the drawing file stores
   EntityList WorkList;        // made from MainList after each load: flat, sorted by layer
   DrawingExtent Extent;       // of the loaded drawing
+  FontTable Fonts;            // the engraving fonts of the texts, loaded at start-up
 
   // --- run state -------------------------------------------------------------
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)

@@ -71,6 +71,15 @@ void TessilApp::FormCreate() {
   state_.RefBodGlob.Z = -5;
   state_.SettingsLocked = true;
   state_.Line.ShowLinkErrors = true;
+
+  // The engraving fonts: the built-in one, then those of the FONT folder.
+  // A font that cannot be read is left out; texts in it fall back to the
+  // built-in font when a drawing is read.
+  FontStartup fonts = LoadStartupFonts(state_.Fonts, paths_);
+  log_.Event(fonts.found.empty() ? std::string("Error:Fonts") : "Fonts:" + fonts.found.front());
+  for (const IoError& error : fonts.failed) {
+    log_.Event("Error:Fonts:" + std::filesystem::path(error.path).filename().string());
+  }
 }
 
 void TessilApp::FormShow() {

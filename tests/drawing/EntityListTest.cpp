@@ -7,6 +7,7 @@
 
 #include "drawing/Entity.h"
 #include "drawing/PlineBuilder.h"
+#include "drawing/UniText.h"
 #include "tests/drawing/PlineFixtures.h"
 
 namespace tessil {
@@ -100,7 +101,7 @@ TEST(EntityListTest, EmptyListsAreAccepted) {
   DeleteAll(empty);
   SortByLayer(empty);
   JoinPolylines(empty);
-  MakeWorkList(empty, target);
+  MakeWorkList(empty, target, FontTable{}, TextOutput{});
   EXPECT_TRUE(empty.Empty());
   EXPECT_TRUE(target.Empty());
   EXPECT_EQ(CountEntities(empty), 0);
@@ -164,7 +165,7 @@ TEST(EntityListTest, WorkListFlattensGroupsAndLeavesTextsOut) {
   last->Status = 3;
 
   EntityList work;
-  MakeWorkList(main, work);
+  MakeWorkList(main, work, FontTable{}, TextOutput{});
   EXPECT_EQ(Xs(work), (std::vector<Real>{1, 2, 3, 4}));
   EXPECT_EQ(CountEntities(work), 4);
   ExpectConsistent(work);

@@ -74,11 +74,27 @@ TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
   op_.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(app_.FormClose());
   EXPECT_EQ(LoggedEvents(dir_),
-            (std::vector<std::string>{"Tessil Start", "StartUp", "GlobalCfg:Default.cfg",
-                                      "MachineCfg:Default.cfg", "RefMove:No", "GUI:Tessil",
-                                      "StartUp End", "End Tessil"}));
+            (std::vector<std::string>{"Tessil Start", "StartUp", "Error:Fonts",
+                                      "GlobalCfg:Default.cfg", "MachineCfg:Default.cfg",
+                                      "RefMove:No", "GUI:Tessil", "StartUp End", "End Tessil"}));
   // The close writes the trace of the run.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Last.log"));
+}
+
+TEST_F(TessilAppTest, StartUpLoadsTheBuiltInFontAndThoseOfTheFontFolder) {
+  // Folder and extension in any case; a file named like the built-in font
+  // goes over its shapes in its slot.
+  dir_.WriteBytes("font/Kf01.shp", "*041,5,A\r\n2,8,(9,0),0\r\n");
+  dir_.WriteBytes("font/notes.txt", "*065,4,A\r\n");
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  EXPECT_EQ(state_.Fonts.Count(), 1);
+  const Font* font = state_.Fonts.FindFont("kf01.SHP");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->Shapes['A'], (std::vector<int8_t>{2, 8, 9, 0, 0}));
+  EXPECT_TRUE(font->Has('B'));  // the built-in shape stays
+  std::vector<std::string> events = LoggedEvents(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "Fonts:Kf01.shp"), events.end());
 }
 
 TEST_F(TessilAppTest, FirstShowingReadsGcodeCfgAndReportsItMissing) {
