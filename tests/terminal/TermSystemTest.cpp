@@ -3,6 +3,7 @@
 // time throughout, so the runs are short.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -97,7 +98,14 @@ TEST_P(TermSystemTest, PressedInputStartsItsSequence) {
   EXPECT_EQ(sim_.Control("press 6"), "ok\n");
   term_.InputTick();
   EXPECT_EQ(view_.cyclesDone[0].back(), 1);
-  EXPECT_NE(sim_.Control("trace").find("rx !1P4"), std::string::npos);
+  // With "*S" the terminal does not wait for an answer, so linksim may read
+  // the line after the control channel asks: wait until it has, within reason.
+  bool received = false;
+  for (int i = 0; i < 200 && !received; ++i) {
+    received = sim_.Control("trace").find("rx !1P4") != std::string::npos;
+    if (!received) usleep(10'000);
+  }
+  EXPECT_TRUE(received);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialAndLan, TermSystemTest, ::testing::Values("Serial", "Lan"),
