@@ -93,6 +93,14 @@ TEST_F(View2DTest, MapsMachineCoordinatesToPixelsAndTheMouseBackClamped) {
   EXPECT_EQ(outside.Y, 0);
 }
 
+TEST_F(View2DTest, ToolMarkerShowsWhilePartOfItIsOverTheBitmap) {
+  EXPECT_EQ(ToolMarkerAt(view_, {50, 50}).Centre, (Pixel{50, 50}));
+  EXPECT_TRUE(ToolMarkerAt(view_, {50, 50}).Visible);
+  EXPECT_TRUE(ToolMarkerAt(view_, {-kToolMarkerRadius, 50}).Visible);
+  EXPECT_FALSE(ToolMarkerAt(view_, {-kToolMarkerRadius - 1, 50}).Visible);
+  EXPECT_FALSE(ToolMarkerAt(view_, {50, 1e9L}).Visible);
+}
+
 TEST_F(View2DTest, ZoomStackHoldsSixteenWindowsAndWalksBackToTheFirst) {
   const ViewRect first = view_.Window();
   for (int i = 0; i < View2D::kZoomDepth; ++i) EXPECT_TRUE(view_.ZoomIn({50, 50}, 1.5L)) << i;
