@@ -39,9 +39,20 @@ void View2D::Show(const ViewRect& rect) {
   CoverBitmap();
 }
 
+namespace {
+
+// Rounds half away from zero like llround, in double: the mapping runs for
+// every vertex of the picture, and the 80-bit conversion to an integer costs
+// several times as much. Pixels need no more than double's precision.
+int64_t Round(Real value) {
+  const double v = static_cast<double>(value);
+  return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
+}
+
+}  // namespace
+
 Pixel View2D::ToPixel(Real x, Real y) const {
-  return {std::llround((x - window_.MinX) * scale_),
-          std::llround(Bottom() - (y - window_.MinY) * scale_)};
+  return {Round((x - window_.MinX) * scale_), Round(Bottom() - (y - window_.MinY) * scale_)};
 }
 
 Vec2 View2D::ToMachine(int col, int row) const {

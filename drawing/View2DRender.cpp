@@ -129,6 +129,9 @@ class Renderer {
         const Pixel qPixel = view_.ToPixel(q.X, q.Y);
         Stroke(pPixel, qPixel, true);
         pPixel = qPixel;
+      } else if (BothBeyondOneEdge(p, q)) {
+        // The common case of a zoomed view: nothing of the segment shows.
+        drawnEnd_ = false;
       } else {
         Segment(p, q, true);
         if (qInside) pPixel = view_.ToPixel(q.X, q.Y);
@@ -137,6 +140,11 @@ class Renderer {
       pInside = qInside;
     }
     last_ = p;
+  }
+
+  bool BothBeyondOneEdge(Vec2 a, Vec2 b) const {
+    return (a.X < rect_.MinX && b.X < rect_.MinX) || (a.X > rect_.MaxX && b.X > rect_.MaxX) ||
+           (a.Y < rect_.MinY && b.Y < rect_.MinY) || (a.Y > rect_.MaxY && b.Y > rect_.MaxY);
   }
 
   // A segment of drawing space, clipped to the window; an arrowhead only
