@@ -121,6 +121,10 @@ QWidget* TMainForm::BuildPanelSet() {
   panel->setObjectName("PanelSet");
   panel->setFixedWidth(kPanelSetWidth);
   panel->setFrameShape(QFrame::StyledPanel);
+  panel->setStyleSheet(
+      "QGroupBox { font-weight: bold; border: 1px solid #a0a8b0; border-radius: 3px;"
+      " margin-top: 1.2em; padding-top: 4px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: #34495e; }");
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(6, 6, 6, 6);
 

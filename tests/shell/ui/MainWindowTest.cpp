@@ -103,6 +103,18 @@ TEST(MainWindowTest, ShowsTheProgramOverTheTableAndFollowsTheViewKeys) {
   EXPECT_EQ(image.pixelColor(static_cast<int>(origin.Col), static_cast<int>(origin.Row)),
             ColourOf(state.Setup.BackColor));
 
+  // The key permission: refused with its box while the key input is off,
+  // granted while it is on; the start-input timer runs on either way.
+  state.Params.InputKey = true;
+  state.Params.InKeyNum = 6;  // pulled low when pressed, as the simulation wires it
+  EXPECT_FALSE(form.KeyPermission());
+  auto* box = form.findChild<QLabel*>("TimedInfo");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Tato funkce je dostupná jen s klíčem");
+  controller.Machine().Press(6);
+  EXPECT_TRUE(form.KeyPermission());
+  EXPECT_TRUE(form.TimSwitchMain()->isActive());
+
   op.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(form.close());
 }

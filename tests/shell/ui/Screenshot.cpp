@@ -89,6 +89,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", idle.c_str());
+
+  // A detail of the view around the program, three times enlarged, to judge
+  // the strokes pixel by pixel.
+  const QImage picture = view->grab().toImage();
+  const QRect around(static_cast<int>(view->width() * 0.05),
+                     static_cast<int>(view->height() * 0.45), 420, 300);
+  const fs::path detail = out / "main-view-detail.png";
+  picture.copy(around).scaled(around.size() * 3).save(QString::fromStdString(detail.string()));
+  std::printf("%s\n", detail.c_str());
   form.hide();
   return 0;
 }
