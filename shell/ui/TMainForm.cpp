@@ -273,14 +273,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::Redraw() {
   view2d_->Bitmap().Redraw(view_, SceneOf(app_.State(), toggles_));
   view2d_->ShowBitmap();
-  MoveToolMarker();
+  MoveToolMarker(app_.State().MachinePos);
 }
 
-void TMainForm::MoveToolMarker() {
+void TMainForm::MoveToolMarker(const Vec4& machinePos) {
   const MachineState& state = app_.State();
   ToolMarker marker;
   if (!state.GLActive && state.Engine.Settings.PositionMarker)
-    marker = ToolMarkerAt(view_, {state.MachinePos.X, state.MachinePos.Y});
+    marker = ToolMarkerAt(view_, {machinePos.X, machinePos.Y});
   view2d_->SetToolMarker(marker);
 }
 
@@ -301,7 +301,7 @@ void TMainForm::Pan(PanDirection direction) {
 void TMainForm::Show(const Vec4& machinePos) {
   ShowPosition(texts_, app_.State(), machinePos);
   ShowTexts();
-  MoveToolMarker();
+  MoveToolMarker(machinePos);
 }
 
 void TMainForm::ShowTexts() {

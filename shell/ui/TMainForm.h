@@ -78,7 +78,7 @@ class TMainForm : public QMainWindow, public TViewPos {
   void TimerWarningTick();
   void TimSwitchMainTick();
   void ShowTexts();
-  void MoveToolMarker();
+  void MoveToolMarker(const Vec4& machinePos);
   void ZoomIn();
   void Pan(PanDirection direction);
   bool ReadInputs(uint16_t& levels);
