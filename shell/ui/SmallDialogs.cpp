@@ -86,6 +86,11 @@ TMessageDialog::TMessageDialog(QWidget* parent) : QDialog(parent) {
   });
 }
 
+void TMessageDialog::reject() {
+  waiting_ = false;
+  QDialog::reject();
+}
+
 void TMessageDialog::Centre() {
   QWidget* main = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   if (main == nullptr) return;

@@ -58,6 +58,10 @@ class TMessageDialog final : public QDialog {
 
   bool Waiting() const { return waiting_; }
 
+ protected:
+  // Esc and the close box do what the button does.
+  void reject() override;
+
  private:
   void Centre();
 

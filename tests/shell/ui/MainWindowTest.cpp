@@ -13,6 +13,7 @@
 #include "drawing/ui/View2DWidget.h"
 #include "shell/PosFormat.h"
 #include "shell/TessilApp.h"
+#include "shell/ui/TComStatDialog.h"
 #include "shell/ui/TMainForm.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
@@ -114,6 +115,20 @@ TEST(MainWindowTest, ShowsTheProgramOverTheTableAndFollowsTheViewKeys) {
   controller.Machine().Press(6);
   EXPECT_TRUE(form.KeyPermission());
   EXPECT_TRUE(form.TimSwitchMain()->isActive());
+
+  // The statistics window counts on the link from its first refresh until
+  // it is closed.
+  form.ShowComStat();
+  auto* comStat = form.findChild<TComStatDialog*>();
+  ASSERT_NE(comStat, nullptr);
+  EXPECT_FALSE(state.Line.Counters.Counting);
+  comStat->Refresh();
+  EXPECT_TRUE(state.Line.Counters.Counting);
+  comStat->close();
+  EXPECT_FALSE(state.Line.Counters.Counting);
+  const std::vector<std::string> events = LoggedEvents(dir);
+  EXPECT_NE(std::find(events.begin(), events.end(), "ComStat Open"), events.end());
+  EXPECT_EQ(events.back(), "ComStat Close");
 
   op.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(form.close());
