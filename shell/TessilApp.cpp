@@ -195,7 +195,8 @@ void TessilApp::TimerWarning() {
   bool inputKey = state_.Params.InputKey;
   state_.Params.InputKey = false;
   if (!state_.DataFileName.empty() && LowerExtension(state_.DataFileName) == ".nc") {
-    Reload3D(state_, paths_.InExeDir(state_.DataFileName).string(), paths_, op_, log_);
+    lastLoad_ = Reload3D(state_, paths_.InExeDir(state_.DataFileName).string(), paths_, op_, log_,
+                         loadProgress_);
     log_.Event("Data3D Load:" + state_.DataFileName);
   }
   state_.Params.InputKey = inputKey;

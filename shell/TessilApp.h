@@ -15,6 +15,7 @@
 #include "link/UniLog.h"
 #include "machine/Engine.h"
 #include "machine/Interrupt.h"
+#include "nc/NcFiles.h"
 #include "shell/MachineState.h"
 
 namespace tessil {
@@ -22,7 +23,8 @@ namespace tessil {
 inline constexpr const char* kAppTitle = "Tessil";
 inline constexpr const char* kMainCaption = "Tessil 1.173";
 inline constexpr int kStartupTickMs = 500;  // the first TimerWarning tick after the first showing
-inline constexpr int kComBuffWaitMs = 1000;  // the wait for what the controller still sends at the end
+inline constexpr int kComBuffWaitMs =
+    1000;  // the wait for what the controller still sends at the end
 
 // Buttons of the end dialog TEndDialog, left to right.
 enum class EndChoice { Save = 0, DontSave = 1, Cancel = 2 };
@@ -65,6 +67,10 @@ class TessilApp {
     if (seams.interrupts == nullptr) seams.interrupts = &interrupts_;
     engine_.SetSeams(seams);
   }
+  // The message window of the start-up tick's load ("Načítám soubor").
+  void SetLoadProgress(LoadProgress progress) { loadProgress_ = std::move(progress); }
+  // What the start-up tick's load reported: the ignored text, the extent.
+  const Reload3DResult& LastLoad() const { return lastLoad_; }
 
  private:
   // The "Chyba komunikace" box with the possible causes of a failed connection.
@@ -80,6 +86,8 @@ class TessilApp {
   PromptInterruptDialog intrDialog_;
   Interrupts interrupts_;
   Engine engine_;
+  LoadProgress loadProgress_;
+  Reload3DResult lastLoad_;
 };
 
 }  // namespace tessil

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 #include "shell/TessilApp.h"
+#include "shell/ui/SmallDialogs.h"
 
 namespace tessil {
 
@@ -29,9 +31,45 @@ QMessageBox::StandardButton StandardOf(const std::string& label) {
   return QMessageBox::NoButton;
 }
 
+// The system's own windows for the prompts that have one: the end dialog, the
+// message window of a failed connection, and a plain yes/no question.
+std::optional<int> AskOwnWindow(const Prompt& prompt, QWidget* parent) {
+  if (prompt.caption == "Ukončení programu" && prompt.buttons.size() == 3) {
+    TEndDialog dialog(parent);
+    return static_cast<int>(dialog.Ask());
+  }
+  if (prompt.caption == "Chyba komunikace") {
+    TMessageDialog dialog(parent);
+    QString text = QString::fromStdString(prompt.text);
+    text.replace("\r\n", "\n");
+    dialog.ShowMessage(QString::fromStdString(prompt.caption), text);
+    return 0;
+  }
+  if (prompt.kind == PromptKind::Confirmation && prompt.caption.empty() &&
+      prompt.buttons == std::vector<std::string>{kButtonYes, kButtonNo} && prompt.offsetX == 0 &&
+      prompt.offsetY == 0) {
+    TConfirmDialog dialog(parent);
+    return dialog.Ask(QString::fromStdString(prompt.text)) ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+// The standard buttons in the operator's language.
+QString CzechLabel(QMessageBox::StandardButton standard) {
+  switch (standard) {
+    case QMessageBox::Yes:
+      return "Ano";
+    case QMessageBox::No:
+      return "Ne";
+    default:
+      return "OK";
+  }
+}
+
 }  // namespace
 
 int QtOperator::Ask(const Prompt& prompt) {
+  if (std::optional<int> answer = AskOwnWindow(prompt, parent_)) return *answer;
   QMessageBox box(parent_);
   box.setIcon(IconOf(prompt.kind));
   box.setWindowTitle(QString::fromStdString(prompt.caption.empty() ? kAppTitle : prompt.caption));
@@ -44,14 +82,20 @@ int QtOperator::Ask(const Prompt& prompt) {
   std::vector<QAbstractButton*> buttons;
   for (const std::string& label : labels) {
     QMessageBox::StandardButton standard = StandardOf(label);
-    buttons.push_back(standard != QMessageBox::NoButton
-                          ? static_cast<QAbstractButton*>(box.addButton(standard))
-                          : box.addButton(QString::fromStdString(label), QMessageBox::ActionRole));
+    QAbstractButton* button = nullptr;
+    if (standard != QMessageBox::NoButton) {
+      button = box.addButton(standard);
+      button->setText(CzechLabel(standard));
+    } else {
+      button = box.addButton(QString::fromStdString(label), QMessageBox::ActionRole);
+    }
+    buttons.push_back(button);
   }
   int cancel = prompt.cancelButton >= 0 ? prompt.cancelButton : static_cast<int>(labels.size()) - 1;
   if (prompt.defaultButton >= 0 && prompt.defaultButton < static_cast<int>(buttons.size()))
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons[prompt.defaultButton]));
-  if (cancel >= 0 && cancel < static_cast<int>(buttons.size())) box.setEscapeButton(buttons[cancel]);
+  if (cancel >= 0 && cancel < static_cast<int>(buttons.size()))
+    box.setEscapeButton(buttons[cancel]);
 
   if ((prompt.offsetX != 0 || prompt.offsetY != 0) && parent_ != nullptr) {
     QPoint centre = parent_->mapToGlobal(parent_->rect().center());

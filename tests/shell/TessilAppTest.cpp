@@ -294,7 +294,9 @@ TEST_F(TessilAppTest, FailedAutoSaveIsShownAndKeepsThePreviousFile) {
 
 TEST(PosFormatTest, ThreeDecimalsPaddedToEight) {
   EXPECT_EQ(PosFormat(1.5), "   1.500");
-  EXPECT_EQ(PosFormat(-0.0001), "   0.000");  // a negative zero loses its sign
+  EXPECT_EQ(PosFormat(0), "   0.000");
+  EXPECT_EQ(PosFormat(-0.0L), "   0.000");    // a negative zero loses its sign
+  EXPECT_EQ(PosFormat(-0.0004), "  -0.000");  // a negative value rounding to zero keeps it
   EXPECT_EQ(PosFormat(-123.4567), "-123.457");
   EXPECT_EQ(PosFormat(12345.6789), "12345.679");
 }
