@@ -18,7 +18,8 @@ constexpr Real kDepthRounding = 1e-9L;
 
 ToolRecord DefaultTool(int n) {
   ToolRecord tool;
-  tool.SpodniPrumer = n * 0.2L;
+  // n x 0.2 mm as the nearest value to the decimal, as a file gives it back.
+  tool.SpodniPrumer = static_cast<Real>(n * 2) / 10;
   return tool;
 }
 
