@@ -94,8 +94,7 @@ void PrintSummary(const std::string& file, const MachineState& state,
   std::cout << "drawing: " << file << '\n';
   std::cout << "entities: " << total << " (points " << kindCount(EntityType::Point)
             << ", polylines " << kindCount(EntityType::Pline) << ", 3D polylines "
-            << kindCount(EntityType::Pline3D) << ", texts " << kindCount(EntityType::Text)
-            << ")\n";
+            << kindCount(EntityType::Pline3D) << ", texts " << kindCount(EntityType::Text) << ")\n";
   for (const auto& [layer, kinds] : census.perLayer) {
     std::cout << "layer " << (layer >= 1 && layer <= kLayerCount ? state.Layers[layer].Name : "?")
               << ":";

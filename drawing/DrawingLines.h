@@ -22,7 +22,7 @@ class DrawingLineReader {
 
  private:
   TextLineReader file_;
-  std::string held_;       // a line of the file that still holds lone CRs
+  std::string held_;  // a line of the file that still holds lone CRs
   size_t heldPos_ = 0;
   bool holding_ = false;
   size_t lineNumber_ = 0;

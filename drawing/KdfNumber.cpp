@@ -33,7 +33,8 @@ std::string Fixed12Text(Real value, size_t cut = 0) {
   // The largest extended real has 4933 integer digits.
   char buffer[5008];
   const int n = std::snprintf(buffer, sizeof buffer, "%.12Lf", value);
-  std::string text(buffer, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1)));
+  std::string text(buffer,
+                   static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1)));
   for (char& c : text) {
     if (c == ',') c = '.';  // a locale with a decimal comma
   }
@@ -93,9 +94,13 @@ std::string FormatKdfNumber(Real value) {
   return text;
 }
 
-void AppendFixed12(std::string& out, Real value) { out += Fixed12Text(value); }
+void AppendFixed12(std::string& out, Real value) {
+  out += Fixed12Text(value);
+}
 
-std::string FormatNcStyle(Real value) { return Fixed12Text(value, 20); }
+std::string FormatNcStyle(Real value) {
+  return Fixed12Text(value, 20);
+}
 
 bool ParsePlainDecimal(std::string_view text, Real& value) {
   const char* p = text.data();

@@ -28,10 +28,10 @@ inline constexpr Real kPassInUse = -1e-6L;
 
 // One depth pass (průchod).
 struct ToolPass {
-  Real Hloubka = -1;     // depth below the material surface, mm; -1: not in use
-  Real Zapich = 1;       // plunge speed, mm/s
-  Real Posuv = 5;        // feed, mm/s
-  Real Otacky = 10000;   // spindle speed, 1/min
+  Real Hloubka = -1;    // depth below the material surface, mm; -1: not in use
+  Real Zapich = 1;      // plunge speed, mm/s
+  Real Posuv = 5;       // feed, mm/s
+  Real Otacky = 10000;  // spindle speed, 1/min
 
   bool InUse() const { return Hloubka > kPassInUse; }
   friend bool operator==(const ToolPass&, const ToolPass&) = default;
@@ -50,21 +50,21 @@ enum : uint8_t {
 struct ToolRecord {
   std::string JmNastroje = "???";              // tool name (jméno nástroje)
   std::string MatNastroje = "Slinutý karbid";  // tool material
-  Real SpodniPrumer = 0.2L;  // Ds, bottom diameter, mm (tool n: n x 0.2)
-  Real Radius = 0;           // R, tip radius, mm
-  Real UhelSpicky = 45;      // U, full tip angle, degrees
-  Real Vyska = 4;            // V, height of the conical part, mm; not stored in files
-  Real HorniPrumer = 3;      // Dh, top (shank) diameter, mm
-  Real DelkaBritu = 1;       // B, cutting edge length, mm
-  std::string Poznamka;      // note
+  Real SpodniPrumer = 0.2L;                    // Ds, bottom diameter, mm (tool n: n x 0.2)
+  Real Radius = 0;                             // R, tip radius, mm
+  Real UhelSpicky = 45;                        // U, full tip angle, degrees
+  Real Vyska = 4;        // V, height of the conical part, mm; not stored in files
+  Real HorniPrumer = 3;  // Dh, top (shank) diameter, mm
+  Real DelkaBritu = 1;   // B, cutting edge length, mm
+  std::string Poznamka;  // note
   // Depth down to which the tool may go at rapid before the first pass, mm,
   // kept as its absolute value; not stored in files.
   Real HloubkaRychloposuvem = 0;
-  Real VretTime = 2;         // spindle spin-up dwell, s
-  Real LaserTime = 0;        // laser (water jet, plasma) start dwell, s
-  Real ChlazTime = 0;        // coolant start dwell, s
-  Real OfukTime = 0;         // one air blast after leaving the cut, s
-  int32_t OfukCount = 1;     // air blasts
+  Real VretTime = 2;      // spindle spin-up dwell, s
+  Real LaserTime = 0;     // laser (water jet, plasma) start dwell, s
+  Real ChlazTime = 0;     // coolant start dwell, s
+  Real OfukTime = 0;      // one air blast after leaving the cut, s
+  int32_t OfukCount = 1;  // air blasts
   uint8_t Chlaz = kChlazNone;
   bool UseLaser = false;        // a laser, water jet or plasma
   bool UseOfuk = false;         // blow the tool after leaving the cut

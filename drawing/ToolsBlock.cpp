@@ -22,7 +22,7 @@ constexpr const char* kPackedFields[] = {
 constexpr size_t kPackedFieldCount = std::size(kPackedFields);
 
 // The fields of a tool-geometry file.
-constexpr const char* kGeoFields[] = {"JmNastroje",  "MatNastroje", "SpodniPrumer", "Radius",
+constexpr const char* kGeoFields[] = {"JmNastroje", "MatNastroje", "SpodniPrumer", "Radius",
                                       "UhelSpicky", "HorniPrumer", "DelkaBritu"};
 
 // A text written on one line: a line end inside it would end the line.
@@ -237,8 +237,8 @@ void ToolsReader::ToolLine(int n, std::string_view rest, std::string_view value)
 void ToolsReader::PackedTool(ToolRecord& tool, std::string_view value) {
   const std::vector<std::string_view> parts = SplitCommas(value);
   if (parts.size() != kPackedFieldCount) {
-    Refuse(std::to_string(kPackedFieldCount) + " fields expected, " +
-           std::to_string(parts.size()) + " found: the first ones taken");
+    Refuse(std::to_string(kPackedFieldCount) + " fields expected, " + std::to_string(parts.size()) +
+           " found: the first ones taken");
   }
   for (size_t i = 0; i < parts.size() && i < kPackedFieldCount; ++i) {
     ToolField(tool, UpperAscii(kPackedFields[i]), parts[i]);
@@ -323,7 +323,9 @@ bool ReadTools(const std::filesystem::path& path, ToolTable& tools, CommonParams
   return true;
 }
 
-std::filesystem::path ToolFolder(const Paths& paths) { return paths.InExeDir("TOOL"); }
+std::filesystem::path ToolFolder(const Paths& paths) {
+  return paths.InExeDir("TOOL");
+}
 
 namespace {
 std::filesystem::path InToolFolder(const Paths& paths, std::string_view name,

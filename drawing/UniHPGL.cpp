@@ -18,8 +18,12 @@ constexpr Real kPi = std::numbers::pi_v<Real>;
 constexpr int kMaxNumberChars = 20;  // longer runs of digits are no plotter number
 constexpr char kEtx = 3;             // the default label terminator
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 class HpglReader {
  public:
@@ -178,6 +182,10 @@ class HpglReader {
     for (int i = 0; i < n; ++i) *p[i] = v[i];
   }
 
+  // User units xmin..xmax, ymin..ymax span P1..P2 (plotter units): a user
+  // point x lies at P1x + (x - xmin) k in plotter units, k = (P2x - P1x) /
+  // (xmax - xmin), which the mapping (x + hx) sx gives with sx = k / ScaleX
+  // and hx = P1x / k - xmin.
   void Scale() {
     Real v[4];
     int n = 0;
@@ -186,20 +194,18 @@ class HpglReader {
       return Initialize();
     }
     if (n < 4) return;
-    const Real xRange = v[1] - v[0];
-    const Real yRange = v[3] - v[2];
-    const Real sx = (p2_.X - p1_.X) / xRange;
-    const Real sy = (p2_.Y - p1_.Y) / yRange;
+    const Real kx = (p2_.X - p1_.X) / (v[1] - v[0]);
+    const Real ky = (p2_.Y - p1_.Y) / (v[3] - v[2]);
     // Without P1 and P2 (no IP), or with an empty range, every point would
     // fall on one: the scale stays.
-    if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) {
+    if (!std::isfinite(kx) || !std::isfinite(ky) || kx == 0 || ky == 0) {
       Report("no scale from these limits and P1, P2: ignored");
       return;
     }
-    sx_ = sx;
-    sy_ = sy;
-    hx_ = std::nearbyint(xRange / 2);
-    hy_ = std::nearbyint(yRange / 2);
+    sx_ = kx / scaleX_;
+    sy_ = ky / scaleY_;
+    hx_ = p1_.X / kx - v[0];
+    hy_ = p1_.Y / ky - v[2];
   }
 
   void SelectPen() {

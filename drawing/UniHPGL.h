@@ -48,7 +48,6 @@ HpglReadResult ReadHpgl(const std::filesystem::path& path, EntityList& list,
 
 // The same for the bytes of a plot file; `name` names it in diagnostics.
 HpglReadResult ReadHpglBytes(std::string_view bytes, EntityList& list,
-                             const HpglReadOptions& options = {},
-                             std::string_view name = "HPGL");
+                             const HpglReadOptions& options = {}, std::string_view name = "HPGL");
 
 }  // namespace tessil

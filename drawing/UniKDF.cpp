@@ -29,7 +29,9 @@ constexpr Real kStraight = 1e-6L;  // rad: a vertex angle below this is a straig
 
 // --- small text helpers ------------------------------------------------------
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // `upperNeedle` (upper-case ASCII) occurs in `hay`, whatever its case there.
 size_t FindNoCase(std::string_view hay, std::string_view upperNeedle) {
@@ -320,9 +322,8 @@ class KdfReader {
   void MachinePass(const std::string& line) {
     if (machineState_ == 2) return;
     const size_t eq = line.find('=');
-    const std::string key =
-        UpperAscii(Trim(eq == std::string::npos ? std::string_view(line)
-                                                : std::string_view(line).substr(0, eq)));
+    const std::string key = UpperAscii(Trim(
+        eq == std::string::npos ? std::string_view(line) : std::string_view(line).substr(0, eq)));
     if (machineState_ == 0) {
       if (key == "MACHINE") machineState_ = 1;
       return;
@@ -760,8 +761,8 @@ std::optional<IoError> AutoSaveKdf(const EntityList& list, const LayerTable& lay
   return WriteKdf(Paths::InWorkingDir(kAutoSaveKdfName), list, layers, side, now);
 }
 
-KdfReadResult ReadKdf(const std::filesystem::path& path, EntityList& list,
-                      const LayerTable& layers, KdfSideData& side, const KdfReadOptions& options) {
+KdfReadResult ReadKdf(const std::filesystem::path& path, EntityList& list, const LayerTable& layers,
+                      KdfSideData& side, const KdfReadOptions& options) {
   DrawingLineReader file;
   if (!file.Open(path)) {
     KdfReadResult result;

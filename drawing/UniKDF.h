@@ -68,9 +68,9 @@ inline const Notice kKdfGroupDepth{
 // What a drawing file carries besides its entities: a slice of the machine
 // state that a read changes and a write takes.
 struct KdfSideData {
-  Vec4& RefBodGlob;                  // global reference point
-  Vec4& RefBodLoc;                   // local reference point
-  std::vector<std::string>& Setup;   // the kept SETUP block (MemoSaveKDFsetup)
+  Vec4& RefBodGlob;                 // global reference point
+  Vec4& RefBodLoc;                  // local reference point
+  std::vector<std::string>& Setup;  // the kept SETUP block (MemoSaveKDFsetup)
   ToolTable& Tools;
   CommonParams& Common;
 };
@@ -116,9 +116,8 @@ std::optional<IoError> AutoSaveKdf(const EntityList& list, const LayerTable& lay
 // Appends the file's entities to `list` and takes its reference points,
 // SETUP block and tool table into `side`. A file that cannot be opened
 // changes nothing and gives the notice kKdfMissingFile.
-KdfReadResult ReadKdf(const std::filesystem::path& path, EntityList& list,
-                      const LayerTable& layers, KdfSideData& side,
-                      const KdfReadOptions& options = {});
+KdfReadResult ReadKdf(const std::filesystem::path& path, EntityList& list, const LayerTable& layers,
+                      KdfSideData& side, const KdfReadOptions& options = {});
 
 // The entity blocks of a list as lines (for tests and tools).
 std::vector<std::string> KdfEntityLines(const EntityList& list, const LayerTable& layers);

@@ -44,9 +44,9 @@ Load2DResult Load2D(MachineState& state, const Load2DRequest& request, Operator&
     result.notices = std::move(read.notices);
     state.Extent = read.extent;
     if (read.loaded) {
-      ApplyPlacement(state.Params.InHpglBottomLeft ? Placement::BottomLeft
-                                                   : Placement::FileCoordinates,
-                     state.MainList, state.Extent);
+      ApplyPlacement(
+          state.Params.InHpglBottomLeft ? Placement::BottomLeft : Placement::FileCoordinates,
+          state.MainList, state.Extent);
     }
   } else {
     KdfReadOptions options;

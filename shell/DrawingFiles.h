@@ -21,18 +21,18 @@ namespace tessil {
 class TLog;
 
 struct Load2DRequest {
-  std::string fileName;      // as chosen; ".kdf" is added to a name without extension
-  bool byStartup = false;    // the data file of the command line, at the start-up tick
+  std::string fileName;    // as chosen; ".kdf" is added to a name without extension
+  bool byStartup = false;  // the data file of the command line, at the start-up tick
   // A KDF drawing's placement from the placement dialog; without it the
   // file's coordinates are kept. A plot is placed by InHpglBottomLeft.
   std::optional<Placement> placement;
-  KdfTextHooks text;                // the font table, for the texts of a drawing
+  KdfTextHooks text;               // the font table, for the texts of a drawing
   DiagnosticSink* diag = nullptr;  // every line refused or ignored
 };
 
 struct Load2DResult {
-  bool loaded = false;            // the file was read (also when reading stopped early)
-  std::vector<Notice> notices;    // shown and logged already
+  bool loaded = false;          // the file was read (also when reading stopped early)
+  std::vector<Notice> notices;  // shown and logged already
   std::vector<std::string> missingFonts;
 };
 

@@ -52,13 +52,16 @@ TEST(KdfNumberTest, PlainDecimalConversion) {
     bool ok;
     Real value;
   } cases[] = {
-      {"1.5", true, 1.5L},      {"-2", true, -2},       {"+3", true, 3},
-      {".5", true, 0.5L},       {"5.", true, 5},        {"1e3", true, 1000},
-      {"1E-2", true, 0.01L},    {"0.333333333", true, 0.333333333L},
-      {"1e400", true, 1e400L},  {"1,5", false, 0},      {"--5", false, 0},
-      {"1e5000", false, 0},     {"", false, 0},         {"-", false, 0},
-      {"1-2", false, 0},        {"0x10", false, 0},     {"inf", false, 0},
-      {"1e", false, 0},         {"1.2.3", false, 0},
+      {"1.5", true, 1.5L},     {"-2", true, -2},
+      {"+3", true, 3},         {".5", true, 0.5L},
+      {"5.", true, 5},         {"1e3", true, 1000},
+      {"1E-2", true, 0.01L},   {"0.333333333", true, 0.333333333L},
+      {"1e400", true, 1e400L}, {"1,5", false, 0},
+      {"--5", false, 0},       {"1e5000", false, 0},
+      {"", false, 0},          {"-", false, 0},
+      {"1-2", false, 0},       {"0x10", false, 0},
+      {"inf", false, 0},       {"1e", false, 0},
+      {"1.2.3", false, 0},
   };
   for (const auto& c : cases) {
     Real v = 42;
@@ -195,12 +198,12 @@ TEST(KdfTest, FileLayoutAsWritten) {
 
   const std::vector<std::string> lines = dir.ReadLines("a.kdf");
   ASSERT_GT(lines.size(), 20u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 13),
-            (std::vector<std::string>{"Ver=Tessil 1.173", "Date=14.3.2025", "Time=12:00:05",
-                                      "MACHINE", "  RefBodGlobX=10", "  RefBodGlobY=20",
-                                      "  RefBodGlobZ=-30", "  RefBodGlobA=0", "  RefBodLocX=1",
-                                      "  RefBodLocY=2", "  RefBodLocZ=3", "  RefBodLocA=4",
-                                      "ENDMACHINE"}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin(), lines.begin() + 13),
+      (std::vector<std::string>{"Ver=Tessil 1.173", "Date=14.3.2025", "Time=12:00:05", "MACHINE",
+                                "  RefBodGlobX=10", "  RefBodGlobY=20", "  RefBodGlobZ=-30",
+                                "  RefBodGlobA=0", "  RefBodLocX=1", "  RefBodLocY=2",
+                                "  RefBodLocZ=3", "  RefBodLocA=4", "ENDMACHINE"}));
   EXPECT_EQ(lines[13], "TOOLS");
   const auto objects = std::find(lines.begin(), lines.end(), "OBJECTS");
   ASSERT_NE(objects, lines.end());
@@ -369,14 +372,16 @@ TEST(KdfTest, TextValuesAndTheirRules) {
       "OBJECTS\r\n"
       "TEXT\r\n"
       "  Text=  mixed Case = kept  \r\n"
-      "  Heigth=-2\r\n"            // negative: the start value stays
+      "  Heigth=-2\r\n"  // negative: the start value stays
       "  WidthFactor=1,5\r\n"
       "  Rotate=90\r\n"
       "  Angle=15+15\r\n"
       "  MirrorY=true\r\n"
-      "  Justify=4.0\r\n"          // not a whole number
+      "  Justify=4.0\r\n"  // not a whole number
       "  OriginX=-7\r\n"
-      "  Font=" + std::string(40, 'f') + "\r\n"
+      "  Font=" +
+      std::string(40, 'f') +
+      "\r\n"
       "  Colour=red\r\n"
       "ENDTEXT\r\n"
       "ENDOBJECTS\r\n");
@@ -405,15 +410,15 @@ TEST(KdfTest, TextValuesAndTheirRules) {
 TEST(KdfTest, ReferencePointsTakeTheirSignRules) {
   Read r(
       "MACHINE\r\n"
-      "  RefBodGlobX=-1\r\n"   // must be >= 0: ignored
+      "  RefBodGlobX=-1\r\n"  // must be >= 0: ignored
       "  refbodglobY=2,5\r\n"
-      "  RefBodGlobZ=5\r\n"    // must be <= 0: ignored
+      "  RefBodGlobZ=5\r\n"  // must be <= 0: ignored
       "  RefBodGlobA=-90\r\n"
       "  RefBodLocX=-3\r\n"
       "  RefBodLocY=2*3\r\n"
       "  RefBodLocZ=x\r\n"
       "ENDMACHINE\r\n"
-      "  RefBodLocA=7\r\n");   // after the block: not its
+      "  RefBodLocA=7\r\n");  // after the block: not its
   EXPECT_EQ(r.side.glob, (Vec4{10, 2.5L, -30, -90}));
   EXPECT_EQ(r.side.loc, (Vec4{-3, 6, 3, 4}));
   EXPECT_EQ(r.Refused(),
@@ -425,9 +430,9 @@ TEST(KdfTest, SetupBlockIsKeptAndWrittenIntoTheNextFile) {
   const std::string setup =
       "SETUP\r\n  PACKED\r\n  GridDist=2,5\r\n  Layer7=T7,0,255\r\n  weird line\r\nENDSETUP\r\n";
   Read r("Ver=Tessil 1.173\r\n" + setup + "OBJECTS\r\nENDOBJECTS\r\n");
-  EXPECT_EQ(r.side.setup, (std::vector<std::string>{"SETUP", "  PACKED", "  GridDist=2,5",
-                                                    "  Layer7=T7,0,255", "  weird line",
-                                                    "ENDSETUP"}));
+  EXPECT_EQ(r.side.setup,
+            (std::vector<std::string>{"SETUP", "  PACKED", "  GridDist=2,5", "  Layer7=T7,0,255",
+                                      "  weird line", "ENDSETUP"}));
   EXPECT_TRUE(r.side.layers[7].Show);  // kept, not applied
   ASSERT_FALSE(WriteKdf(r.dir / "next.kdf", r.list, r.side.layers, r.side.data, kNoon));
   EXPECT_NE(r.dir.ReadBytes("next.kdf").find("Time=12:00:05\r\n" + setup + "MACHINE\r\n"),
@@ -444,17 +449,18 @@ TEST(KdfTest, TruncatedFileKeepsWhatWasReadWhole) {
       "GROUP\r\n"
       "  PLINE\r\n    Layer=T1\r\n    Start x=0 y=0\r\n    LineTo x=5 y=0\r\n  ENDPLINE\r\n"
       "  PLINE\r\n    Layer=T1\r\n    Start x=9 y=9\r\n    LineTo x=50 y=");
-  EXPECT_EQ(r.Lines(), (std::vector<std::string>{"POINT", "  Layer=T1", "  Start x=1.0 y=1.0",
-                                                 "ENDPOINT", "GROUP", "  PLINE", "    Layer=T1",
-                                                 "    Start x=0.0 y=0.0", "    LineTo x=5.0 y=0.0",
-                                                 "  ENDPLINE", "ENDGROUP"}));
+  EXPECT_EQ(r.Lines(),
+            (std::vector<std::string>{"POINT", "  Layer=T1", "  Start x=1.0 y=1.0", "ENDPOINT",
+                                      "GROUP", "  PLINE", "    Layer=T1", "    Start x=0.0 y=0.0",
+                                      "    LineTo x=5.0 y=0.0", "  ENDPLINE", "ENDGROUP"}));
   EXPECT_EQ(r.result.unfinishedBlocks, 2);
   EXPECT_EQ(r.result.notices, (std::vector<Notice>{kKdfTruncated}));
   EXPECT_EQ(r.Refused(),
             (std::vector<std::pair<size_t, std::string>>{
                 {15, "the value of Y is not a number: line ignored"},
-                {12, "PLINE without its end line: the file ends; the polyline (0 vertices) is "
-                     "not read"},
+                {12,
+                 "PLINE without its end line: the file ends; the polyline (0 vertices) is "
+                 "not read"},
                 {6, "GROUP without ENDGROUP: the file ends; the group is kept with 1 entities"}}));
   EXPECT_EQ(r.result.extent.MaxX, 5);  // the cut polyline did not widen it
 }
@@ -493,7 +499,9 @@ TEST(KdfTest, BadInputIsRefusedLineByLine) {
       "  LineTo x=2 y=1\r\n"
       "  Zig x=3\r\n"
       "ENDPLINE\r\n"
-      "TEXT\r\n  Text=" + longText + "\r\nENDTEXT\r\n"
+      "TEXT\r\n  Text=" +
+      longText +
+      "\r\nENDTEXT\r\n"
       "LineTo x=1 y=1\r\n"
       "ENDGROUP\r\n"
       "ENDOBJECTS\r\n");
@@ -534,14 +542,15 @@ TEST(KdfTest, Pline3DDropsOnlyRepeatedPointsAndIsNeverFinished) {
   ASSERT_EQ(CountEntities(r.list), 2);
   const auto& p = static_cast<const Pline3DEntity&>(*r.list.Head);
   ASSERT_EQ(p.Vertices.size(), 2u);
-  EXPECT_EQ(p.Vertices[1].Z, -2);  // the last point, dropped, stays dropped
+  EXPECT_EQ(p.Vertices[1].Z, -2);                     // the last point, dropped, stays dropped
   EXPECT_EQ(r.list.Tail->Type, EntityType::Pline3D);  // no vertex: still a 3D polyline
 }
 
 TEST(KdfTest, BottomLeftPlacementMovesEveryEntity) {
   Read r(
       "OBJECTS\r\nPLINE\r\n  Layer=T1\r\n  Start x=10 y=20\r\n  LineTo x=30 y=25\r\nENDPLINE\r\n"
-      "GROUP\r\nPOINT\r\n  Layer=Upin\r\n  Start x=0 y=0\r\nENDPOINT\r\nENDGROUP\r\nENDOBJECTS\r\n");
+      "GROUP\r\nPOINT\r\n  Layer=Upin\r\n  Start x=0 "
+      "y=0\r\nENDPOINT\r\nENDGROUP\r\nENDOBJECTS\r\n");
   DrawingExtent extent = r.result.extent;
   EXPECT_EQ(extent.MinX, 0);  // the point counts on any layer
   ApplyPlacement(Placement::FileCoordinates, r.list, extent);
@@ -551,11 +560,10 @@ TEST(KdfTest, BottomLeftPlacementMovesEveryEntity) {
       "PLINE\r\n  Layer=Upin\r\n  Start x=0 y=0\r\n  LineTo x=1 y=1\r\nENDPLINE\r\nENDOBJECTS\r\n");
   extent = again.result.extent;
   ApplyPlacement(Placement::BottomLeft, again.list, extent);
-  EXPECT_EQ(again.Lines(),
-            (std::vector<std::string>{"PLINE", "  Layer=T1", "  Start x=0.0 y=0.0",
-                                      "  LineTo x=20.0 y=5.0", "ENDPLINE", "PLINE", "  Layer=Upin",
-                                      "  Start x=-10.0 y=-20.0", "  LineTo x=-9.0 y=-19.0",
-                                      "ENDPLINE"}));
+  EXPECT_EQ(again.Lines(), (std::vector<std::string>{"PLINE", "  Layer=T1", "  Start x=0.0 y=0.0",
+                                                     "  LineTo x=20.0 y=5.0", "ENDPLINE", "PLINE",
+                                                     "  Layer=Upin", "  Start x=-10.0 y=-20.0",
+                                                     "  LineTo x=-9.0 y=-19.0", "ENDPLINE"}));
   EXPECT_EQ(extent.MaxX, 20);
   EXPECT_EQ(extent.MaxY, 5);
 }

@@ -222,14 +222,14 @@ TEST(ToolsBlockTest, ReaderResetsThePassesAndKeepsFieldsItCannotRead) {
   dir.WriteBytes("t.set",
                  "T1SpodniPrumer=9\n"
                  "TOOLS\n"
-                 "  t2spodniprumer=1,5\n"       // keys without regard to case, a comma point
-                 "  T2Radius=-1\n"              // negative: kept
-                 "  T2Chlaz=7\n"                // out of range: kept
-                 "  T2UseLaser=maybe\n"         // kept
+                 "  t2spodniprumer=1,5\n"  // keys without regard to case, a comma point
+                 "  T2Radius=-1\n"         // negative: kept
+                 "  T2Chlaz=7\n"           // out of range: kept
+                 "  T2UseLaser=maybe\n"    // kept
                  "  T2Pruchod3Hloubka=2\n"
-                 "  T2Pruchod3Zapich=2*3\n"     // the number parser's arithmetic
-                 "  T65=x\n"                    // no such tool
-                 "  T2Pruchod51=1,1,1,1\n"      // no such pass
+                 "  T2Pruchod3Zapich=2*3\n"  // the number parser's arithmetic
+                 "  T65=x\n"                 // no such tool
+                 "  T2Pruchod51=1,1,1,1\n"   // no such pass
                  "  Rychloposuv=abc\n"
                  "ENDTOOLS\n"
                  "  T3Radius=4\n");
@@ -253,13 +253,12 @@ TEST(ToolsBlockTest, ReaderResetsThePassesAndKeepsFieldsItCannotRead) {
 
   std::vector<std::pair<size_t, std::string>> refused;
   for (const Diagnostic& d : diag.items) refused.emplace_back(d.line, d.reason);
-  EXPECT_EQ(refused, (std::vector<std::pair<size_t, std::string>>{
-                         {4, "not a number >= 0"},
-                         {5, "not a whole number 0..3"},
-                         {6, "neither 0 nor 1"},
-                         {9, "unknown key"},
-                         {10, "no pass 1..50"},
-                         {11, "not a number >= 0"}}));
+  EXPECT_EQ(refused, (std::vector<std::pair<size_t, std::string>>{{4, "not a number >= 0"},
+                                                                  {5, "not a whole number 0..3"},
+                                                                  {6, "neither 0 nor 1"},
+                                                                  {9, "unknown key"},
+                                                                  {10, "no pass 1..50"},
+                                                                  {11, "not a number >= 0"}}));
 
   // A file that is not there changes nothing.
   tools[1].Pruchod[2].Hloubka = 4;
