@@ -16,12 +16,24 @@ constexpr Real kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L
                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
                            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Decimal digits of v, written backwards ending at `end`; returns the start.
 char* WriteDigits(uint64_t v, char* end) {
-  do {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
   return end;
 }
 
@@ -49,6 +61,43 @@ std::string Fixed12Text(Real value, size_t cut = 0) {
   return text;
 }
 
+// Appends `value`, below 1e6 in magnitude, with at most `decimals` (9 or
+// 12) decimals, trailing zeros removed, one digit kept after the point. The
+// value scaled by 10^decimals stays below 1e18, so that it is a whole number
+// in 64 bits; the scaling's rounding error (below 0.06 of the last decimal)
+// moves only values that lie within it of a half, and a text with no more
+// decimals than that reads back and prints again the same.
+void AppendSmall(std::string& out, Real value, int decimals) {
+  // Half away from zero; the sum is exact below 2^62.
+  const Real scaled = value * kPow10[decimals];
+  const auto whole = static_cast<long long>(scaled + (scaled < 0 ? -0.5L : 0.5L));
+  if (whole == 0) {
+    out += "0.0";
+    return;
+  }
+  const uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
+  const uint64_t unit = static_cast<uint64_t>(kPow10[decimals]);
+  char buffer[48];
+  char* end = buffer + sizeof buffer;
+  uint64_t fraction = magnitude % unit;
+  int digits = decimals;
+  if (fraction == 0) {
+    *--end = '0';
+  } else {
+    while (fraction % 1000 == 0) fraction /= 1000, digits -= 3;
+    while (fraction % 10 == 0) fraction /= 10, --digits;
+    char* const digitsEnd = end;
+    end = WriteDigits(fraction, end);
+    while (digitsEnd - end < digits) *--end = '0';
+  }
+  *--end = '.';
+  end = WriteDigits(magnitude / unit, end);
+  if (whole < 0) *--end = '-';
+  out.append(end, static_cast<size_t>(buffer + sizeof buffer - end));
+}
+
+constexpr Real kSmall = 1e6L;  // below this the whole-number paths hold
+
 }  // namespace
 
 void AppendKdfNumber(std::string& out, Real value) {
@@ -56,32 +105,8 @@ void AppendKdfNumber(std::string& out, Real value) {
     out += "0.0";
     return;
   }
-  if (std::fabs(value) < 1e6L) {
-    // The value in nanometres is a whole number below 1e15: its decimal
-    // digits are the 12-decimal text of the rounded value (whose binary
-    // error stays far below the twelfth decimal at this size).
-    const long long nano = std::llround(value * 1e9L);
-    if (nano == 0) {
-      out += "0.0";
-      return;
-    }
-    const uint64_t magnitude = static_cast<uint64_t>(nano < 0 ? -nano : nano);
-    char buffer[40];
-    char* end = buffer + sizeof buffer;
-    uint64_t fraction = magnitude % 1000000000ULL;
-    int decimals = 9;
-    if (fraction == 0) {
-      *--end = '0';
-    } else {
-      while (fraction % 10 == 0) fraction /= 10, --decimals;
-      char* digitsEnd = end;
-      end = WriteDigits(fraction, end);
-      while (digitsEnd - end < decimals) *--end = '0';
-    }
-    *--end = '.';
-    end = WriteDigits(magnitude / 1000000000ULL, end);
-    if (nano < 0) *--end = '-';
-    out.append(end, static_cast<size_t>(buffer + sizeof buffer - end));
+  if (std::fabs(value) < kSmall) {
+    AppendSmall(out, value, 9);
     return;
   }
   const Real scaled = value * 1e9L;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <unordered_map>
@@ -22,6 +23,8 @@ namespace tessil {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr Real kPi = std::numbers::pi_v<Real>;
 constexpr Real kDegToRad = kPi / 180;
 constexpr Real kRadToDeg = 180 / kPi;
@@ -33,15 +36,27 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// `upperNeedle` (upper-case ASCII) occurs in `hay`, whatever its case there.
+// Where `upperNeedle` (upper-case ASCII) occurs in `hay`, whatever its case
+// there. The candidates are found by memchr on both cases of the first
+// character: a reader asks this several times of every vertex line.
 size_t FindNoCase(std::string_view hay, std::string_view upperNeedle) {
-  if (upperNeedle.size() > hay.size()) return std::string_view::npos;
-  const size_t last = hay.size() - upperNeedle.size();
-  for (size_t i = 0; i <= last; ++i) {
-    if (Upper(hay[i]) != upperNeedle[0]) continue;
+  if (upperNeedle.empty() || upperNeedle.size() > hay.size()) return std::string_view::npos;
+  const char upper = upperNeedle[0];
+  const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper - 'A' + 'a') : upper;
+  const char* const begin = hay.data();
+  const char* const last = begin + (hay.size() - upperNeedle.size());  // last possible start
+  const char* p = begin;
+  while (p <= last) {
+    const size_t left = static_cast<size_t>(last - p) + 1;
+    const char* u = static_cast<const char*>(std::memchr(p, upper, left));
+    const char* l =
+        lower == upper ? nullptr : static_cast<const char*>(std::memchr(p, lower, left));
+    const char* at = u == nullptr ? l : (l == nullptr || u < l ? u : l);
+    if (at == nullptr) return std::string_view::npos;
     size_t j = 1;
-    while (j < upperNeedle.size() && Upper(hay[i + j]) == upperNeedle[j]) ++j;
-    if (j == upperNeedle.size()) return i;
+    while (j < upperNeedle.size() && Upper(at[j]) == upperNeedle[j]) ++j;
+    if (j == upperNeedle.size()) return static_cast<size_t>(at - begin);
+    p = at + 1;
   }
   return std::string_view::npos;
 }
@@ -370,7 +385,7 @@ class KdfReader {
   void EntityPass(const std::string& line) {
     if (objectsState_ == 2) return;
     if (objectsState_ == 0) {
-      if (IsKeyword(line, "OBJECTS")) objectsState_ = 1;
+      if (IsKeyword(line, "OBJECTS"sv)) objectsState_ = 1;
       return;
     }
     const std::string_view view = TrimLeft(line);
@@ -386,13 +401,13 @@ class KdfReader {
       case Block::None:
         break;
     }
-    if (IsKeyword(view, "POINT")) return Begin(Block::Point);
-    if (IsKeyword(view, "PLINE")) return Begin(Block::Pline);
-    if (IsKeyword(view, "PLINE3D")) return Begin(Block::Pline3D);
-    if (IsKeyword(view, "TEXT")) return Begin(Block::Text);
-    if (IsKeyword(view, "GROUP")) return OpenGroup();
-    if (IsKeyword(view, "ENDGROUP")) return CloseGroup();
-    if (IsKeyword(view, "ENDOBJECTS")) {
+    if (IsKeyword(view, "POINT"sv)) return Begin(Block::Point);
+    if (IsKeyword(view, "PLINE"sv)) return Begin(Block::Pline);
+    if (IsKeyword(view, "PLINE3D"sv)) return Begin(Block::Pline3D);
+    if (IsKeyword(view, "TEXT"sv)) return Begin(Block::Text);
+    if (IsKeyword(view, "GROUP"sv)) return OpenGroup();
+    if (IsKeyword(view, "ENDGROUP"sv)) return CloseGroup();
+    if (IsKeyword(view, "ENDOBJECTS"sv)) {
       if (groups_.empty() && skippedGroups_ == 0) {
         objectsState_ = 2;
       } else {
@@ -447,7 +462,7 @@ class KdfReader {
   // The layer named in a "LAYER=" line: the ten characters after it without
   // trailing blanks. A name that matches no layer leaves the layer as it was.
   void LayerLine(std::string_view view) {
-    const size_t at = FindNoCase(view, "LAYER=");
+    const size_t at = FindNoCase(view, "LAYER="sv);
     std::string name = UpperAscii(TrimRightBlanks(view.substr(at + 6, 10)));
     auto it = layerByName_.find(name);
     if (it != layerByName_.end()) {
@@ -460,8 +475,8 @@ class KdfReader {
   // The value of `letter` in a keyword line: the text after the first
   // "L=" up to the next blank; 0 when the line has none.
   bool Coordinate(std::string_view view, char letter, Real& value) {
-    const char key[3] = {letter, '=', '\0'};
-    const size_t at = FindNoCase(view, key);
+    const char key[2] = {letter, '='};
+    const size_t at = FindNoCase(view, std::string_view(key, 2));
     if (at == std::string_view::npos) {
       value = 0;
       return true;
@@ -483,14 +498,14 @@ class KdfReader {
   }
 
   void ShapeLine(std::string_view view) {
-    const char* end = block_ == Block::Point   ? "ENDPOINT"
-                      : block_ == Block::Pline ? "ENDPLINE"
-                                               : "ENDPLINE3D";
+    const std::string_view end = block_ == Block::Point   ? "ENDPOINT"sv
+                                 : block_ == Block::Pline ? "ENDPLINE"sv
+                                                          : "ENDPLINE3D"sv;
     if (IsKeyword(view, end)) return EndShape();
-    if (ContainsNoCase(view, "LAYER=")) return LayerLine(view);
+    if (ContainsNoCase(view, "LAYER="sv)) return LayerLine(view);
     const bool space = block_ == Block::Pline3D;
     Vec4 p;
-    if (ContainsNoCase(view, "START")) {
+    if (ContainsNoCase(view, "START"sv)) {
       if (!(space ? Point3(view, p) : Point2(view, p))) return;
       if (block_ == Block::Point) {
         auto point = std::make_unique<PointEntity>();
@@ -516,8 +531,8 @@ class KdfReader {
       if (!Trim(view).empty()) Refuse("not a line of a POINT block: ignored");
       return;
     }
-    const bool line = ContainsNoCase(view, "LINETO");
-    const bool arc = !line && ContainsNoCase(view, "ARCTO");
+    const bool line = ContainsNoCase(view, "LINETO"sv);
+    const bool arc = !line && ContainsNoCase(view, "ARCTO"sv);
     if (!line && !arc) {
       if (!Trim(view).empty()) Refuse("not a line of a polyline block: ignored");
       return;
@@ -568,7 +583,7 @@ class KdfReader {
   }
 
   void TextLine(std::string_view view) {
-    if (IsKeyword(view, "ENDTEXT")) return EndText();
+    if (IsKeyword(view, "ENDTEXT"sv)) return EndText();
     const size_t eq = view.find('=');
     if (eq == std::string_view::npos) {
       if (!Trim(view).empty()) Refuse("not a key line: ignored");
