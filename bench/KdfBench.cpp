@@ -24,6 +24,7 @@
 
 #include "base/TextFile.h"
 #include "drawing/GlobalSetup.h"
+#include "drawing/KdfNumber.h"
 #include "drawing/UniKDF.h"
 #include "drawing/UniPline.h"
 
@@ -74,9 +75,23 @@ void Drawing(int vertices, EntityList& list, bool shaped = true) {
   }
 }
 
+// The values of "x=" and "y=" in a line, converted and dropped.
+size_t Numbers(std::string_view line) {
+  size_t converted = 0;
+  for (const char* key : {"x=", "y="}) {
+    const size_t at = line.find(key);
+    if (at == std::string_view::npos) continue;
+    std::string_view text = line.substr(at + 2);
+    text = text.substr(0, text.find(' '));
+    Real value = 0;
+    converted += ParsePlainDecimal(text, value) ? 1 : 0;
+  }
+  return converted;
+}
+
 // The floor: the file read in large blocks and cut into lines, each line
 // copied out as a reader hands it on.
-size_t SplitLines(const std::filesystem::path& path) {
+size_t SplitLines(const std::filesystem::path& path, bool numbers = false) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return 0;
   std::vector<char> buffer(1 << 16);
@@ -99,6 +114,7 @@ size_t SplitLines(const std::filesystem::path& path) {
       partial.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       bytes += line.size();
+      if (numbers) bytes += Numbers(line);
       ++lines;
       p = nl + 1;
     }
@@ -132,6 +148,8 @@ int Run(int vertices, const std::filesystem::path& folder) {
       kRuns, [&] { std::vector<std::string>().swap(lines); },
       [&] { sink += ReadTextFile(file, lines) ? lines.size() : 0; });
   std::vector<std::string>().swap(lines);
+  const double convert = Best(
+      kRuns, [] {}, [&] { sink += SplitLines(file, true); });
   // What holding the drawing costs whatever reads it: the records of as
   // many vertices, made from values at hand.
   EntityList made;
@@ -153,10 +171,13 @@ int Run(int vertices, const std::filesystem::path& folder) {
   std::printf("kdf file   %d vertices, %.1f MB (%d read back)\n", vertices, size / 1e6,
               readVertices);
   std::printf("floor      %.1f ms  read and split into lines\n", floor * 1e3);
-  std::printf(
-      "  for comparison: ReadTextFile keeping every line %.1f ms (%.2f x floor),\n"
-      "  making the records of as many vertices from values at hand %.1f ms (%.2f x floor)\n",
-      keptLines * 1e3, keptLines / floor, records * 1e3, records / floor);
+  std::printf("  for comparison, in the same run:\n");
+  std::printf("  the floor converting the numbers of every line  %.1f ms (%.2f x floor)\n",
+              convert * 1e3, convert / floor);
+  std::printf("  ReadTextFile keeping every line                 %.1f ms (%.2f x floor)\n",
+              keptLines * 1e3, keptLines / floor);
+  std::printf("  the records of as many vertices from values     %.1f ms (%.2f x floor)\n",
+              records * 1e3, records / floor);
   std::printf("read       %.1f ms  %.2f x floor (at most 2)%s\n", readTime * 1e3, readTime / floor,
               readTime / floor <= 2 ? "" : "  ABOVE");
   std::printf("write      %.1f ms  %.2f x floor (at most 2)%s\n", write * 1e3, write / floor,
