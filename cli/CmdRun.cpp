@@ -143,7 +143,7 @@ class ConsoleToolChange final : public ToolChangeHandler {
     prompt.text = std::string("change tool T")
                       .append(std::to_string(tool))
                       .append(" (")
-                      .append(engine.State().JmNastroje[tool - 1])
+                      .append(engine.State().Tools[tool - 1].JmNastroje)
                       .append(")");
     prompt.buttons = {"continue", "end"};
     prompt.cancelButton = 1;

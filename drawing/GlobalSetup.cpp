@@ -250,8 +250,7 @@ void SetLayerDefaults(LayerTable& layers) {
     layers[n].Name = "T" + std::to_string(n);
     layers[n].Show = true;
     layers[n].Color = kCycle[(n - 1) % 8];
-    // The machining flag of the tool layers is set here too once the tool
-    // table's fields join LayerRecord.
+    layers[n].Machine = true;
   }
   layers[65] = {"Mat", true, 0x8000FF};   // material
   layers[66] = {"Upin", true, 0x0080FF};  // clamps (upínky)

@@ -93,6 +93,18 @@ Entity* PlineBuilder::MakeRecord(uint8_t layer, EntityList& list) {
     point->Y = start_.Y;
     point->Layer = layer;
     first = Append(list, std::move(point));
+  } else if (mode_ == Mode::Plane && vertices2D_.size() <= static_cast<size_t>(kMaxVertices2D)) {
+    // One record takes the vertices as they stand; the next polyline starts
+    // with room for as many.
+    const size_t count = vertices2D_.size();
+    auto pline = std::make_unique<PlineEntity>();
+    pline->Layer = layer;
+    pline->X = start_.X;
+    pline->Y = start_.Y;
+    pline->Vertices = std::move(vertices2D_);
+    vertices2D_ = {};
+    vertices2D_.reserve(count);
+    first = Append(list, std::move(pline));
   } else if (mode_ == Mode::Plane) {
     Vec2 from{start_.X, start_.Y};
     for (size_t i = 0; i < vertices2D_.size(); i += kMaxVertices2D) {

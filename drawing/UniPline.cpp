@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "drawing/Geometry.h"
 #include "drawing/PlineBuilder.h"
@@ -161,21 +162,63 @@ void TEnPline::Move(PlineEntity& pline, const Vec4& v) {
   pline.Status &= static_cast<uint8_t>(~kStatusUnmoved);
 }
 
+namespace {
+// Widens `box` by the bulge of the arc p..q of included angle a: each point
+// of its circle furthest in X or Y that the arc passes. The arcs that the
+// segment operations take as straight lines or skip add nothing. One tangent
+// and one root per arc: a drawing of many arcs is read at the speed of its
+// lines.
+void WidenByArcBulge(ExtentBox& box, Vec2 p, Real a, Vec2 q) {
+  const Real span = std::fabs(a);
+  const Real dx = q.X - p.X;
+  const Real dy = q.Y - p.Y;
+  if (!(std::sqrt(dx * dx + dy * dy) > kSegmentTolerance) || span <= kStraightAngle ||
+      span >= 2 * kPi - kStraightAngle || !std::isfinite(a)) {
+    return;
+  }
+  // The centre lies off the chord's midpoint, to the left of a
+  // counter-clockwise arc, by half the chord over tan(a / 2).
+  const Real k = 0.5L / std::tan(a / 2);
+  const Real cx = (p.X + q.X) / 2 - dy * k;
+  const Real cy = (p.Y + q.Y) / 2 + dx * k;
+  Real sx = p.X - cx, sy = p.Y - cy;  // from the centre to the start
+  Real ex = q.X - cx, ey = q.Y - cy;  // to the end
+  const Real r = std::sqrt(sx * sx + sy * sy);
+  // A clockwise arc covers what the counter-clockwise one from its end covers.
+  if (a < 0) {
+    std::swap(sx, ex);
+    std::swap(sy, ey);
+  }
+  // Whether the direction (ux, uy) lies within the counter-clockwise sweep
+  // from s to e: between both for up to a half turn, else not strictly
+  // between e and s.
+  const bool over = span > kPi;
+  auto passes = [&](Real ux, Real uy) {
+    const bool afterStart = sx * uy - sy * ux >= 0;
+    const bool beforeEnd = ux * ey - uy * ex >= 0;
+    return over ? (afterStart || beforeEnd) : (afterStart && beforeEnd);
+  };
+  if (passes(1, 0)) box.Widen(Vec4{cx + r, cy, 0, 0});
+  if (passes(0, 1)) box.Widen(Vec4{cx, cy + r, 0, 0});
+  if (passes(-1, 0)) box.Widen(Vec4{cx - r, cy, 0, 0});
+  if (passes(0, -1)) box.Widen(Vec4{cx, cy - r, 0, 0});
+}
+}  // namespace
+
 ExtentBox TEnPline::Extent(const PlineEntity& pline) {
+  Real minX = pline.X, maxX = pline.X, minY = pline.Y, maxY = pline.Y;
   ExtentBox box;
-  box.Widen(ToVec4(pline.Start()));
   Vec2 from = pline.Start();
   for (const PlineVertex& v : pline.Vertices) {
-    const Vec2 to{v.X, v.Y};
-    Segment s;
-    if (SegmentOfVertex(from, v.A, to, s) && s.IsArc) {
-      const Box2 b = s.Bounds();
-      box.Widen(Vec4{b.MinX, b.MinY, 0, 0});
-      box.Widen(Vec4{b.MaxX, b.MaxY, 0, 0});
-    }
-    box.Widen(ToVec4(to));
-    from = to;
+    if (v.A != 0) WidenByArcBulge(box, from, v.A, {v.X, v.Y});
+    minX = std::min(minX, v.X);
+    maxX = std::max(maxX, v.X);
+    minY = std::min(minY, v.Y);
+    maxY = std::max(maxY, v.Y);
+    from = {v.X, v.Y};
   }
+  box.Widen(Vec4{minX, minY, 0, 0});
+  box.Widen(Vec4{maxX, maxY, 0, 0});
   return box;
 }
 

@@ -201,7 +201,7 @@ bool Engine::ToolLine(int tool) {
   std::string text = "T";
   text += std::to_string(tool);
   text += '=';
-  text += state_.JmNastroje[tool - 1];
+  text += state_.Tools[tool - 1].JmNastroje;
   face_->ShowTool(text, "");
   CloseToolTime();
   run.CurrentTool = tool;

@@ -123,7 +123,7 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
 Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
                       Operator& op, TLog& log, const LoadProgress& progress) {
   state.WorkPlane = 1;
-  state.JmNastroje.fill("???");
+  for (ToolRecord& tool : state.Tools) tool.JmNastroje = "???";
   log.Event("Data3D Open:" + fileName);
   return Reload3D(state, fileName, paths, op, log, progress);
 }

@@ -98,7 +98,7 @@ class ViewBuilder {
   void Tool(int n, std::string_view comment) {
     Close();
     tool_ = n;
-    state_.JmNastroje[static_cast<size_t>(n - 1)] = std::string(comment);
+    state_.Tools[static_cast<size_t>(n - 1)].JmNastroje = std::string(comment);
     state_.Layers[static_cast<size_t>(n)].Machine = true;
     state_.Layers[static_cast<size_t>(n)].UsedByProgram = true;
   }

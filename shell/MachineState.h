@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/MachineParams.h"
 #include "drawing/DrawingExtent.h"
@@ -17,6 +18,7 @@
 #include "drawing/FontTable.h"
 #include "drawing/LayerRecord.h"
 #include "drawing/SetupValues.h"
+#include "drawing/ToolRecord.h"
 #include "drawing/Vec4.h"
 #include "link/LinkSettings.h"
 #include "machine/EngineState.h"
@@ -25,8 +27,6 @@
 #include "link/LinkState.h"
 
 namespace tessil {
-
-inline constexpr int kToolCount = 64;
 
 struct MachineState {
   // --- paths and names ---------------------------------------------------
@@ -68,19 +68,21 @@ struct MachineState {
   tessil::NcProgram NcProgram;  // the NC list: a translated G-code file or generated toolpaths
   GcodeConfig GcodeCfg;         // "Gcode.cfg"
   bool GcodeNoAFeed = true;     // no G1 move of the loaded G-code carries an A word
-  // Tool names (jméno nástroje) of tools 1..64 at index 0..63, "???" until an
-  // NC program names them; they belong with the tool records.
-  std::array<std::string, kToolCount> JmNastroje = [] {
-    std::array<std::string, kToolCount> names;
-    names.fill("???");
-    return names;
-  }();
+
+  // --- tools -----------------------------------------------------------------
+  // The tool records (nástroje) of tools 1..64 at index 0..63; a tool's name
+  // JmNastroje is "???" until an NC program or a tool set names it.
+  ToolTable Tools;
+  CommonParams Common;        // the common machining parameters
 
   // --- drawing ---------------------------------------------------------------
   EntityList MainList;        // the drawing as loaded; what the drawing file stores
   EntityList WorkList;        // made from MainList after each load: flat, sorted by layer
   DrawingExtent Extent;       // of the loaded drawing
   FontTable Fonts;            // the engraving fonts of the texts, loaded at start-up
+  // The SETUP block of the drawing last loaded, line for line
+  // (MemoSaveKDFsetup): written back into the next drawing saved.
+  std::vector<std::string> KdfSetup;
 
   // --- run state -------------------------------------------------------------
   bool GLActive = false;      // the OpenGL view was started in this run (UseGL at start-up)

@@ -7,10 +7,12 @@
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "drawing/ToolsBlock.h"
 #include "machine/RefMove.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcFiles.h"
 #include "shell/CommandLine.h"
+#include "shell/DrawingFiles.h"
 #include "shell/PosFormat.h"
 
 namespace tessil {
@@ -29,8 +31,8 @@ std::string CurrentDir() {
 
 }  // namespace
 
-TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock,
-                     Operator& op, Pump& pump, TransportFactory transports)
+TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock, Operator& op,
+                     Pump& pump, TransportFactory transports)
     : state_(state),
       log_(log),
       paths_(paths),
@@ -96,7 +98,8 @@ void TessilApp::FormShow() {
   SetSetupDefaults(state_.Setup, state_.Layers, CurrentDir());
   log_.Event("GlobalCfg:" + state_.CfgFileName);
 
-  // 4. Per-tool machining times of this run.
+  // 4. The tool table and the per-tool machining times of this run.
+  InitTool(state_.Tools, state_.Common);
   state_.ToolWorkTime.fill(0);
 
   // 5. The machine parameters: the host's settings (serial devices, default
@@ -194,10 +197,22 @@ void TessilApp::TimerWarning() {
   // 4. The data file of the command line, with the key input switched off meanwhile.
   bool inputKey = state_.Params.InputKey;
   state_.Params.InputKey = false;
-  if (!state_.DataFileName.empty() && LowerExtension(state_.DataFileName) == ".nc") {
-    lastLoad_ = Reload3D(state_, paths_.InExeDir(state_.DataFileName).string(), paths_, op_, log_,
-                         loadProgress_);
-    log_.Event("Data3D Load:" + state_.DataFileName);
+  if (!state_.SetFileName.empty()) {
+    ReadTools(ToolSetPath(paths_, state_.SetFileName), state_.Tools, state_.Common);
+    log_.Event("Set Load");
+  }
+  if (!state_.DataFileName.empty()) {
+    const std::string path = paths_.InExeDir(state_.DataFileName).string();
+    if (LowerExtension(state_.DataFileName) == ".nc") {
+      lastLoad_ = Reload3D(state_, path, paths_, op_, log_, loadProgress_);
+      log_.Event("Data3D Load:" + state_.DataFileName);
+    } else {
+      Load2DRequest request;
+      request.fileName = path;
+      request.byStartup = true;
+      Load2D(state_, request, op_, log_);
+      log_.Event("Data2D Load:" + state_.DataFileName);
+    }
   }
   state_.Params.InputKey = inputKey;
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "drawing/DrawingExtent.h"
+#include "drawing/Segment.h"
 #include "drawing/UniGroup.h"
 #include "drawing/UniPoint.h"
 #include "drawing/UniSpace.h"
@@ -264,6 +266,41 @@ TEST(EntityOperationsTest, GroupExtentAndDrawingExtentByLayer) {
   extent.Reset();
   EXPECT_EQ(extent.MinX, 1'000'000);
   EXPECT_EQ(extent.MaxY, -1'000'000);
+}
+
+}  // namespace
+}  // namespace tessil
+
+namespace tessil {
+namespace {
+
+using testing::kPi;
+
+// The extent of a polyline takes each arc's bulge from its centre and the
+// directions it sweeps; the segment geometry gives the same box by angles.
+TEST(EntityOperationsTest, ArcBulgesOfTheExtentAgreeWithTheSegmentBounds) {
+  std::mt19937 random(15);
+  std::uniform_real_distribution<double> coordinate(-50, 50);
+  std::uniform_real_distribution<double> angle(-6.28, 6.28);
+  for (int i = 0; i < 2000; ++i) {
+    const Vec2 p{coordinate(random), coordinate(random)};
+    const Vec2 q{coordinate(random), coordinate(random)};
+    // Quarter and half turns put ends exactly on the axes of the circle.
+    const Real a = i % 10 == 0 ? (i % 20 == 0 ? kPi : -kPi / 2) : Real(angle(random));
+    PlineEntity pline;
+    pline.X = p.X;
+    pline.Y = p.Y;
+    pline.Vertices = {{a, q.X, q.Y}};
+    const ExtentBox box = TEnPline::Extent(pline);
+    Segment s;
+    ASSERT_TRUE(SegmentOfVertex(p, a, q, s));
+    const Box2 b = s.Bounds();
+    const Real tolerance = 1e-9L * (1 + s.R);
+    EXPECT_NEAR(box.Min.X, b.MinX, tolerance) << i;
+    EXPECT_NEAR(box.Min.Y, b.MinY, tolerance) << i;
+    EXPECT_NEAR(box.Max.X, b.MaxX, tolerance) << i;
+    EXPECT_NEAR(box.Max.Y, b.MaxY, tolerance) << i;
+  }
 }
 
 }  // namespace

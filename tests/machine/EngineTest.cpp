@@ -313,7 +313,7 @@ TEST_F(EngineTest, ToolChangeForTheFirstToolAndWithOneToolForAllNotAgain) {
   Connect();
   EngineSeams seams{&record_, &record_, &record_, nullptr, &changes};
   engine_->SetSeams(seams);
-  state_.JmNastroje[2] = "fréza 3";
+  state_.Tools[2].JmNastroje = "fréza 3";
   state_.Engine.AllOneTool = true;
   EXPECT_EQ(engine_->RunProgram(Program({"N1 T3", "N2 M3", "N3 T4", "N4 G4 X2.0"})),
             RunResult::Completed);

@@ -79,11 +79,11 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
 
 TEST_F(NcFilesTest, LoadShowsACompletedProgramAndKeepsTheViewOfAStoppedOne) {
   dir_.WriteBytes("Part.nc", "T4 (engraver)\r\nG0 X0 Y0 Z1\r\nG1 Z-1\r\nG1 X10\r\n");
-  state_.JmNastroje[0] = "old name";
+  state_.Tools[0].JmNastroje = "old name";
   state_.WorkPlane = 3;
   Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
-  EXPECT_EQ(state_.JmNastroje[0], "???");  // names from before are gone
-  EXPECT_EQ(state_.JmNastroje[3], "engraver");
+  EXPECT_EQ(state_.Tools[0].JmNastroje, "???");  // names from before are gone
+  EXPECT_EQ(state_.Tools[3].JmNastroje, "engraver");
   EXPECT_TRUE(state_.Layers[4].UsedByProgram);
   ASSERT_FALSE(state_.WorkList.Empty());
   EXPECT_EQ(state_.WorkList.Head->Layer, 4);

@@ -66,9 +66,9 @@ TEST(NcViewTest, FeedRunsBecomePolylinesOnTheirToolsLayers) {
   EXPECT_EQ(lines[1]->Layer, 3);
   EXPECT_EQ((Vec4{lines[1]->X, lines[1]->Y, lines[1]->Z, 0}), (Vec4{20, 0, 5, 0}));
 
-  EXPECT_EQ(state.JmNastroje[1], "flat end mill 3 mm");
-  EXPECT_EQ(state.JmNastroje[2], " Fräser, 6 mm ");  // exactly as written after ";"
-  EXPECT_EQ(state.JmNastroje[0], "???");
+  EXPECT_EQ(state.Tools[1].JmNastroje, "flat end mill 3 mm");
+  EXPECT_EQ(state.Tools[2].JmNastroje, " Fräser, 6 mm ");  // exactly as written after ";"
+  EXPECT_EQ(state.Tools[0].JmNastroje, "???");
   for (int n = 1; n <= 64; ++n) {
     bool used = n == 2 || n == 3;
     EXPECT_EQ(state.Layers[static_cast<size_t>(n)].Machine, used) << n;

@@ -7,6 +7,7 @@
 #include "base/Strings.h"
 #include "config/CfgPassword.h"
 #include "config/MachineParamFile.h"
+#include "drawing/ToolsBlock.h"
 #include "shell/PosFormat.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
@@ -144,6 +145,43 @@ TEST_F(TessilAppTest, NcDataFileOfTheCommandLineIsLoadedAtTheStartupTick) {
   EXPECT_NE(std::find(events.begin(), events.end(), "Data3D Load:Part.NC"), events.end());
 }
 
+TEST_F(TessilAppTest, DrawingAndToolSetOfTheCommandLineAreLoadedAtTheStartupTick) {
+  std::filesystem::create_directory(dir_ / "tool");
+  ToolTable tools;
+  CommonParams common;
+  InitTool(tools, common);
+  tools[0].JmNastroje = "fréza 3 mm";
+  tools[0].Pruchod[1].Hloubka = 0.7L;
+  ASSERT_FALSE(WriteTools(dir_ / "tool" / "Sada.set", tools, common));
+  dir_.WriteBytes("Part.kdf",
+                  "OBJECTS\r\nGROUP\r\nPOINT\r\n  Layer=T3\r\n  Start x=1 y=2\r\nENDPOINT\r\n"
+                  "ENDGROUP\r\nPLINE\r\n  Layer=T1\r\n  Start x=0 y=0\r\n  LineTo x=4 y=0\r\n"
+                  "ENDPLINE\r\nENDOBJECTS\r\n");
+  ASSERT_TRUE(app_.ProgramEntry({"Part.kdf", "Sada.set"}));
+  app_.FormCreate();
+  app_.FormShow();
+  state_.Params.OnStartRefer = true;
+  app_.TimerWarning();
+  EXPECT_EQ(CountEntities(state_.MainList), 2);
+  // The work list: the group dissolved, sorted by layer.
+  ASSERT_EQ(CountEntities(state_.WorkList), 2);
+  EXPECT_EQ(state_.WorkList.Head->Layer, 1);
+  EXPECT_EQ(state_.WorkList.Tail->Layer, 3);
+  EXPECT_EQ(state_.Extent.MaxX, 4);
+  EXPECT_EQ(state_.DataName, "Part");
+  // The drawing has no TOOLS block: its read clears the pass tables, and
+  // the names stay those of the tool set.
+  EXPECT_EQ(state_.Tools[0].JmNastroje, "fréza 3 mm");
+  EXPECT_EQ(UsedPasses(state_.Tools[0]), 0);
+  std::vector<std::string> events = LoggedEvents(dir_);
+  const std::vector<std::string> expected = {"Set Load",
+                                             "Data2D Open:" + (dir_ / "Part.kdf").string(),
+                                             "Data2D Load:Part.kdf", "GUI:Tessil"};
+  auto at = std::find(events.begin(), events.end(), "Set Load");
+  ASSERT_NE(at, events.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
+}
+
 TEST_F(TessilAppTest, FirstShowingGreetsTheControllerAndOpensTheCoverLock) {
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
@@ -203,7 +241,8 @@ TEST_F(TessilAppTest, StartupQuestionText) {
       "ale stroj může fyzicky být jinde. Nalezením počátku se\r\n"
       "stroj dostane do jednoznačně definovaného stavu.\r\n\r\n"
       "(Parkovací poloha  10.000,  20.000,  -3.000,   0.000)\r\n"
-      "(ProgDir: " + paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
+      "(ProgDir: " +
+      paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
       ")\r\n"
       "(Params: )";
   EXPECT_EQ(app_.StartupQuestion(), expected);

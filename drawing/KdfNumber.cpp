@@ -1,0 +1,181 @@
+#include "drawing/KdfNumber.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace tessil {
+
+namespace {
+
+// Powers of ten that an extended real holds exactly (5^27 < 2^64).
+constexpr Real kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                           1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                           1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of v, written backwards ending at `end`; returns the start.
+char* WriteDigits(uint64_t v, char* end) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// "%.12Lf" of the value with a point whatever the locale, trailing zeros
+// removed, one digit kept after the point; cut to `cut` characters first
+// (never into the integer part) when `cut` is not 0.
+std::string Fixed12Text(Real value, size_t cut = 0) {
+  if (!std::isfinite(value)) return "0.0";
+  // The largest extended real has 4933 integer digits.
+  char buffer[5008];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.12Lf", value);
+  std::string text(buffer,
+                   static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1)));
+  for (char& c : text) {
+    if (c == ',') c = '.';  // a locale with a decimal comma
+  }
+  const size_t point = text.find('.');
+  if (cut != 0 && point != std::string::npos) {
+    text.resize(std::min(text.size(), std::max(cut, point + 1)));
+  }
+  if (point != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.push_back('0');
+  }
+  return text;
+}
+
+// Appends `value`, below 1e6 in magnitude, with at most `decimals` (9 or
+// 12) decimals, trailing zeros removed, one digit kept after the point. The
+// value scaled by 10^decimals stays below 1e18, so that it is a whole number
+// in 64 bits; the scaling's rounding error (below 0.06 of the last decimal)
+// moves only values that lie within it of a half, and a text with no more
+// decimals than that reads back and prints again the same.
+void AppendSmall(std::string& out, Real value, int decimals) {
+  // Half away from zero; the sum is exact below 2^62.
+  const Real scaled = value * kPow10[decimals];
+  const auto whole = static_cast<long long>(scaled + (scaled < 0 ? -0.5L : 0.5L));
+  if (whole == 0) {
+    out += "0.0";
+    return;
+  }
+  const uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
+  const uint64_t unit = static_cast<uint64_t>(kPow10[decimals]);
+  char buffer[48];
+  char* end = buffer + sizeof buffer;
+  uint64_t fraction = magnitude % unit;
+  int digits = decimals;
+  if (fraction == 0) {
+    *--end = '0';
+  } else {
+    while (fraction % 1000 == 0) fraction /= 1000, digits -= 3;
+    while (fraction % 10 == 0) fraction /= 10, --digits;
+    char* const digitsEnd = end;
+    end = WriteDigits(fraction, end);
+    while (digitsEnd - end < digits) *--end = '0';
+  }
+  *--end = '.';
+  end = WriteDigits(magnitude / unit, end);
+  if (whole < 0) *--end = '-';
+  out.append(end, static_cast<size_t>(buffer + sizeof buffer - end));
+}
+
+constexpr Real kSmall = 1e6L;  // below this the whole-number paths hold
+
+}  // namespace
+
+void AppendKdfNumber(std::string& out, Real value) {
+  if (!std::isfinite(value)) {
+    out += "0.0";
+    return;
+  }
+  if (std::fabs(value) < kSmall) {
+    AppendSmall(out, value, 9);
+    return;
+  }
+  const Real scaled = value * 1e9L;
+  out += Fixed12Text(std::isfinite(scaled) ? std::round(scaled) / 1e9L : value);
+}
+
+std::string FormatKdfNumber(Real value) {
+  std::string text;
+  AppendKdfNumber(text, value);
+  return text;
+}
+
+void AppendFixed12(std::string& out, Real value) {
+  out += Fixed12Text(value);
+}
+
+std::string FormatNcStyle(Real value) {
+  return Fixed12Text(value, 20);
+}
+
+bool ParsePlainDecimal(std::string_view text, Real& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* const body = p;
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits from the first non-zero one
+  int decimals = 0;
+  int digits = 0;
+  bool point = false;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit < 10) {
+      ++digits;
+      if (point) ++decimals;
+      if (mantissa != 0 || digit != 0) {
+        ++significant;
+        if (significant <= 19) mantissa = mantissa * 10 + digit;
+      }
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  bool exponent = false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    exponent = true;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* expDigits = p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    if (p == expDigits) return false;
+  }
+  if (p != end) return false;
+
+  Real v = 0;
+  if (!exponent && significant <= 19 && decimals < static_cast<int>(std::size(kPow10))) {
+    // Both operands exact: one correctly rounded division.
+    v = static_cast<Real>(mantissa) / kPow10[decimals];
+  } else {
+    // from_chars neither takes a "+" nor minds the locale.
+    const std::from_chars_result r = std::from_chars(body, end, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace tessil

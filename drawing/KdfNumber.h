@@ -1,0 +1,37 @@
+#pragma once
+// Numbers as the drawing files write and read them.
+//
+// Writing: fixed notation with 12 decimals, trailing zeros removed but one
+// digit kept after the point, the point as separator whatever the locale
+// (10.0, -2.5, 0.333333333333). The entity blocks first round a value to the
+// nearest multiple of 1e-9, so a drawing saved twice is the same file; the
+// tool table cuts the text to 20 characters as NC lines do.
+//
+// Reading: the plain decimal conversion of the keyword lines: an optional
+// sign, digits with at most one point, an optional exponent. Nothing else
+// converts ("1,5", "--5", "0x10", "inf"); neither does a value beyond the
+// range of the extended reals ("1e5000").
+
+#include <string>
+#include <string_view>
+
+#include "drawing/Vec4.h"
+
+namespace tessil {
+
+// Appends the value rounded to 1e-9, in the format above. A value that is not
+// finite (none is ever read) is written as 0.0.
+void AppendKdfNumber(std::string& out, Real value);
+std::string FormatKdfNumber(Real value);
+
+// The value unrounded with 12 decimals (3D polylines).
+void AppendFixed12(std::string& out, Real value);
+
+// The NC number format: 12 decimals cut to 20 characters, trailing zeros
+// removed, one kept after the point; the integer part is never cut.
+std::string FormatNcStyle(Real value);
+
+// False, leaving `value` as it was, for a text that does not convert.
+bool ParsePlainDecimal(std::string_view text, Real& value);
+
+}  // namespace tessil
