@@ -665,7 +665,7 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   if (ReadAxis('Y', line, end.Y, current_.Y, &text)) AppendWord(item, 'Y', end.Y, text);
   if (ReadAxis('Z', line, end.Z, current_.Z, &text)) AppendWord(item, 'Z', end.Z, text);
 
-  // The two axes of the plane (XY, XZ or YZ) and the letters of their centre words.
+  // The two axes of the plane (XY, ZX or YZ) and the letters of their centre words.
   Real Vec4::*u = PlaneAxisU(plane_);
   Real Vec4::*w = PlaneAxisW(plane_);
   const char* centreLetters = PlaneCentreLetters(plane_);
@@ -691,8 +691,10 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
       centre.*w = current_.*w + dw / 2;
     }
   } else {
-    ReadAxis(centreLetters[0], line, centre.*u, current_.*u, &centreText[0]);
-    ReadAxis(centreLetters[1], line, centre.*w, current_.*w, &centreText[1]);
+    for (int i = 0; i < 2; ++i) {
+      Real Vec4::*axis = CentreAxis(centreLetters[i]);
+      ReadAxis(centreLetters[i], line, centre.*axis, current_.*axis, &centreText[i]);
+    }
   }
 
   if (!Differs(end.X, current_.X) && !Differs(end.Y, current_.Y) && !Differs(end.Z, current_.Z)) {
@@ -714,8 +716,8 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
   }
 
   // 5.
-  AppendWord(item, centreLetters[0], centre.*u, centreText[0]);
-  AppendWord(item, centreLetters[1], centre.*w, centreText[1]);
+  AppendWord(item, centreLetters[0], centre.*CentreAxis(centreLetters[0]), centreText[0]);
+  AppendWord(item, centreLetters[1], centre.*CentreAxis(centreLetters[1]), centreText[1]);
   current_ = end;
   lastOut_ = end;
   held_ = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -11,6 +12,7 @@
 #include "machine/MotionMath.h"
 #include "machine/Position.h"
 #include "machine/TravelCheck.h"
+#include "nc/NcArc.h"
 
 namespace tessil {
 namespace {
@@ -125,6 +127,22 @@ TEST(MotionMathTest, ArcChordsKeepWithinTheTolerance) {
   EXPECT_NEAR(static_cast<double>(std::hypot(half.X - 10, half.Z)), 10, 1e-12);
   EXPECT_NEAR(static_cast<double>(half.Y), 4.0 * 8 / 18, 1e-12);
   EXPECT_EQ(ChordPoint(plan, start, end, centre, 2, plan.Chords), end);
+}
+
+TEST(MotionMathTest, ClockwiseArcInTheXzPlaneGoesDownAsSeenFromPlusY) {
+  // G18 G2 X10 Z0 I5 K0 from the origin: the chords pass through Z -5.
+  const Vec4 start{0, 0, 0, 0}, end{10, 0, 0, 0}, centre{5, 0, 0, 0};
+  Real Vec4::*u = PlaneAxisU(2);
+  Real Vec4::*w = PlaneAxisW(2);
+  ArcPlan plan = PlanArc(start.*u - centre.*u, start.*w - centre.*w, end.*u - centre.*u,
+                         end.*w - centre.*w, true, 0.01L, 1000);
+  Real lowest = 0;
+  for (int64_t i = 1; i <= plan.Chords; ++i) {
+    Vec4 p = ChordPoint(plan, start, end, centre, 2, i);
+    EXPECT_LE(p.Z, 1e-12L);
+    lowest = std::min(lowest, p.Z);
+  }
+  EXPECT_LT(lowest, -4.99L);
 }
 
 TEST(MotionMathTest, AccelerationParameterIsLimited) {

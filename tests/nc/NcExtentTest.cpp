@@ -45,10 +45,11 @@ TEST(NcExtentTest, ArcsWidenByTheQuarterPointsTheyPass) {
   NcExtent round = ExtentOf({"N1 G0 X0.0 Y0.0 Z0.0", "N2 G2 X0.0 Y0.0 I5.0 J0.0"});
   ExpectNear(round.Min, {0, -5, 0, 0});
   ExpectNear(round.Max, {10, 5, 0, 0});
-  // In the XZ plane the bulge is in Z; directions are measured from X towards Z.
+  // In the XZ plane the bulge is in Z; seen from +Y a clockwise arc from
+  // X0 to X10 goes down.
   NcExtent xz = ExtentOf({"N1 G18", "N2 G0 X0.0 Y0.0 Z0.0", "N3 G2 X10.0 Z0.0 I5.0 K0.0"});
-  ExpectNear(xz.Min, {0, 0, 0, 0});
-  ExpectNear(xz.Max, {10, 0, 5, 0});
+  ExpectNear(xz.Min, {0, 0, -5, 0});
+  ExpectNear(xz.Max, {10, 0, 0, 0});
 }
 
 }  // namespace
