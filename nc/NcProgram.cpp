@@ -20,6 +20,7 @@ char* NcProgram::Reserve(size_t bytes) {
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < need) {
     size_t capacity = blocks_.empty() ? kFirstBlock
                                       : std::min(blocks_.back().capacity * 2, kLargestBlock);
+    capacity = std::max(capacity, need);
     Block block;
     block.data.reset(new char[capacity]);
     block.capacity = capacity;
@@ -37,6 +38,13 @@ char* NcProgram::Reserve(size_t bytes) {
 void NcProgram::Append(std::string_view line) {
   // Byte length first: a line of at most 255 bytes has at most 255 characters.
   if (line.size() > kLineMax) line = Utf8Prefix(line, kLineMax);
+  if (line.size() > kLineBytesMax) {
+    // Not UTF-8: cut at the bound, before a character that would be split.
+    size_t keep = kLineBytesMax;
+    while (keep > kLineBytesMax - 3 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80)
+      --keep;
+    line = line.substr(0, keep);
+  }
   char* at = Reserve(line.size());
   if (!line.empty()) std::memcpy(at, line.data(), line.size());
 }
@@ -60,6 +68,18 @@ void NcProgram::Append(std::initializer_list<std::string_view> pieces) {
       for (char c : piece) *at++ = c;
     }
   }
+}
+
+NcProgram::Mark NcProgram::End() const {
+  return {blocks_.size(), blocks_.empty() ? 0 : blocks_.back().used, count_};
+}
+
+void NcProgram::Rewind(const Mark& mark) {
+  // Lines are only ever appended at the end of the last block.
+  if (mark.count >= count_) return;
+  blocks_.resize(mark.blocks);
+  if (!blocks_.empty()) blocks_.back().used = mark.used;
+  count_ = mark.count;
 }
 
 void NcProgram::Clear() {

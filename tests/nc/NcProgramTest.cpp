@@ -45,5 +45,43 @@ TEST(NcProgramTest, LineKeepsAtMost255Characters) {
   EXPECT_EQ(*it, std::string(255, 'x'));
 }
 
+// Bytes that are not UTF-8 count as fewer characters than they are: the
+// stored line is bounded by its bytes too, and never overruns its block.
+TEST(NcProgramTest, LineOfInvalidUtf8IsBoundedByItsBytes) {
+  NcProgram program;
+  program.Append("N1");
+  for (size_t bytes : {4095u, 4096u, 5000u, 70000u}) {
+    program.Append("x" + std::string(bytes, '\x80'));
+  }
+  program.Append("N2");
+  std::vector<std::string> read;
+  for (std::string_view line : program) read.emplace_back(line);
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read.front(), "N1");
+  for (size_t i = 1; i < 5; ++i) {
+    EXPECT_LE(read[i].size(), NcProgram::kLineBytesMax);
+    EXPECT_GE(read[i].size(), NcProgram::kLineBytesMax - 3);  // cut before a character
+    EXPECT_EQ(read[i][0], 'x');
+  }
+  EXPECT_EQ(read.back(), "N2");
+}
+
+TEST(NcProgramTest, RewindDropsTheLinesAppendedSince) {
+  NcProgram program;
+  NcProgram::Mark empty = program.End();
+  program.Append("N1");
+  NcProgram::Mark one = program.End();
+  // Enough lines to fill the first blocks, so that the rewind crosses them.
+  for (int i = 0; i < 2000; ++i) program.Append(std::string(200, 'x'));
+  program.Rewind(one);
+  program.Append("N2");
+  std::vector<std::string> read;
+  for (std::string_view line : program) read.emplace_back(line);
+  EXPECT_EQ(read, (std::vector<std::string>{"N1", "N2"}));
+  program.Rewind(empty);
+  EXPECT_TRUE(program.Empty());
+  EXPECT_EQ(program.begin(), program.end());
+}
+
 }  // namespace
 }  // namespace tessil
