@@ -14,6 +14,16 @@ Vec4 ArcCentre(const NcLine& line, const Vec4& start, int plane) {
   return centre;
 }
 
+Real ArcRadiusTolerance(Real radius) {
+  return std::fmax(kArcRadiusTolerance, kArcRadiusRelTolerance * std::fabs(radius));
+}
+
+bool ArcEndOnCircle(Real startRadius, Real endRadius) {
+  // Written so that a value that is not a number fails.
+  return std::fabs(startRadius - endRadius) <=
+         ArcRadiusTolerance(std::fmax(startRadius, endRadius));
+}
+
 Real ArcSweep(Real startAngle, Real endAngle, bool clockwise) {
   constexpr Real kPi = std::numbers::pi_v<Real>;
   Real sweep = endAngle - startAngle;

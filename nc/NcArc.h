@@ -43,6 +43,14 @@ Vec4 ArcCentre(const NcLine& line, const Vec4& start, int plane);
 // 1e-6, negative clockwise (G2), positive counter-clockwise (G3).
 Real ArcSweep(Real startAngle, Real endAngle, bool clockwise);
 
+// Whether the end of an arc lies on the circle its start and centre give:
+// the two radii (mm) agree within 0.02 mm, or within 0.05 % on a large arc.
+// Programs write their numbers rounded; anything further apart is no arc.
+constexpr Real kArcRadiusTolerance = 0.02L;       // mm
+constexpr Real kArcRadiusRelTolerance = 0.0005L;  // of the radius
+Real ArcRadiusTolerance(Real radius);
+bool ArcEndOnCircle(Real startRadius, Real endRadius);
+
 // The circle an arc runs on, in its plane.
 struct ArcSpan {
   Real Radius = 0;      // mm, the start's distance from the centre
