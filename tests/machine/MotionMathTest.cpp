@@ -9,10 +9,16 @@
 #include <limits>
 #include <numbers>
 
+#include "base/Paths.h"
 #include "machine/MotionMath.h"
 #include "machine/Position.h"
 #include "machine/TravelCheck.h"
 #include "nc/NcArc.h"
+#include "nc/NcProgram.h"
+#include "tests/support/EventLog.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ScriptedOperator.h"
+#include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
@@ -202,6 +208,30 @@ TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
     EXPECT_EQ(DataFitsTravel(extent, state), c.fits) << c.what;
   }
   EXPECT_TRUE(DataFitsTravel(NcExtent{}, state));  // nothing to check
+}
+
+// A program about to run is checked from where the machine stands: an arc
+// as its first motion counts with its whole way, not just its end.
+TEST(TravelCheckTest, ProgramIsCheckedFromTheMachinePositionArcsIncluded) {
+  testing::TempDir dir;
+  Paths paths(dir.Path());
+  testing::FakeClock clock;
+  testing::ScriptedOperator op;
+  TLog log(paths, clock, &op);
+  MachineState state;
+  state.Limit = {400, 400, -50, 360};
+  state.MachinePos = {50, 100, 0, 0};  // work coordinates are machine ones here
+  NcProgram program;
+  // Clockwise from (50, 100) round (50, 200) to (50, 300): out to X -50.
+  program.Append("N1 G2 X50.0 Y300.0 Z0.0 I50.0 J200.0");
+  program.Append("N2 G0 X60.0 Y60.0 Z-1.0");
+  op.Expect("Strojní dráhy mimo prostor stroje");
+  EXPECT_FALSE(CheckProgramInTravel(program, state, op, log));
+  EXPECT_EQ(testing::LoggedEvents(dir).back(), "Error:Data out of limits");
+  // Counter-clockwise the same arc stays inside.
+  NcProgram inside;
+  inside.Append("N1 G3 X50.0 Y300.0 Z0.0 I50.0 J200.0");
+  EXPECT_TRUE(CheckProgramInTravel(inside, state, op, log));
 }
 
 }  // namespace
