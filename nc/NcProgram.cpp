@@ -31,6 +31,7 @@ char* NcProgram::Reserve(size_t bytes) {
   at[0] = static_cast<char>(bytes & 0xFF);
   at[1] = static_cast<char>(bytes >> 8);
   b.used += need;
+  ++b.lines;
   ++count_;
   return at + 2;
 }
@@ -70,16 +71,24 @@ void NcProgram::Append(std::initializer_list<std::string_view> pieces) {
   }
 }
 
-NcProgram::Mark NcProgram::End() const {
-  return {blocks_.size(), blocks_.empty() ? 0 : blocks_.back().used, count_};
-}
-
-void NcProgram::Rewind(const Mark& mark) {
-  // Lines are only ever appended at the end of the last block.
-  if (mark.count >= count_) return;
-  blocks_.resize(mark.blocks);
-  if (!blocks_.empty()) blocks_.back().used = mark.used;
-  count_ = mark.count;
+void NcProgram::Truncate(size_t count) {
+  // Whole blocks from the end, then the lines of the block that keeps some.
+  while (!blocks_.empty() && count_ - blocks_.back().lines >= count) {
+    count_ -= blocks_.back().lines;
+    blocks_.pop_back();
+  }
+  if (count_ <= count) return;
+  Block& b = blocks_.back();
+  size_t keep = b.lines - (count_ - count);
+  size_t offset = 0;
+  for (size_t i = 0; i < keep; ++i) {
+    const char* at = b.data.get() + offset;
+    offset += 2 + (static_cast<unsigned char>(at[0]) |
+                   (static_cast<size_t>(static_cast<unsigned char>(at[1])) << 8));
+  }
+  b.used = offset;
+  b.lines = keep;
+  count_ = count;
 }
 
 void NcProgram::Clear() {

@@ -38,14 +38,8 @@ class NcProgram {
   // Frees every line.
   void Clear();
 
-  // Where the program ends now; Rewind drops every line appended since.
-  struct Mark {
-    size_t blocks = 0;
-    size_t used = 0;
-    size_t count = 0;
-  };
-  Mark End() const;
-  void Rewind(const Mark& mark);
+  // Keeps the first `count` lines and drops the rest.
+  void Truncate(size_t count);
 
   bool Empty() const { return count_ == 0; }
   size_t Size() const { return count_; }
@@ -85,6 +79,7 @@ class NcProgram {
     std::unique_ptr<char[]> data;
     size_t capacity = 0;
     size_t used = 0;
+    size_t lines = 0;
   };
 
   char* Reserve(size_t bytes);

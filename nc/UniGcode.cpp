@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -54,24 +55,72 @@ size_t FindCommentMark(std::string_view text) {
   return i;
 }
 
-// a-z to A-Z, nothing else changed.
-void UpperLetters(std::string& text) {
+// Bit of each letter A..Z (in the order of the alphabet), 0 for other bytes.
+constexpr std::array<uint32_t, 256> kLetterBits = [] {
+  std::array<uint32_t, 256> bits{};
+  for (int c = 'A'; c <= 'Z'; ++c) bits[static_cast<size_t>(c)] = 1u << (c - 'A');
+  return bits;
+}();
+
+// Marks (top bit) the bytes of `w` from `lo` to `hi`, ASCII only.
+uint64_t InRangeBytes(uint64_t w, char lo, char hi) {
+  uint64_t low7 = w & ~kHighs;
+  uint64_t fromLo = low7 + kOnes * (0x80 - lo);      // top bit: at least lo
+  uint64_t pastHi = low7 + kOnes * (0x80 - hi - 1);  // top bit: beyond hi
+  return fromLo & ~pastHi & ~w & kHighs;
+}
+
+// The letters A..Z of eight bytes whose letters `marks` marks; lines are
+// mostly digits, so only the few letters are looked at.
+uint32_t MarkedLetters(uint64_t w, uint64_t marks) {
+  uint32_t letters = 0;
+  for (; marks != 0; marks &= marks - 1) {
+    int top = std::countr_zero(marks);
+    letters |= 1u << (((w >> (top - 7)) & 0xFF) - 'A');
+  }
+  return letters;
+}
+
+// The letters A..Z present in the text, eight bytes at a time.
+uint32_t LettersOf(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  uint32_t letters = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    letters |= MarkedLetters(w, InRangeBytes(w, 'A', 'Z'));
+  }
+  for (; i < n; ++i) letters |= kLetterBits[static_cast<unsigned char>(p[i])];
+  return letters;
+}
+
+// a-z to A-Z, nothing else changed; the letters the text then holds.
+uint32_t UpperLetters(std::string& text) {
   char* p = text.data();
   size_t n = text.size();
   size_t i = 0;
+  uint32_t letters = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t w = Load8(p + i);
-    uint64_t low7 = w & ~kHighs;
-    uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // top bit: at least 'a'
-    uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // top bit: beyond 'z'
-    uint64_t lower = fromA & ~pastZ & ~w & kHighs;
-    w ^= lower >> 2;                                   // clears 0x20
+    w ^= InRangeBytes(w, 'a', 'z') >> 2;  // clears 0x20
+    letters |= MarkedLetters(w, InRangeBytes(w, 'A', 'Z'));
     std::memcpy(p + i, &w, 8);
   }
   for (; i < n; ++i) {
     if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+    letters |= kLetterBits[static_cast<unsigned char>(p[i])];
   }
+  return letters;
 }
+
+// Bytes that, right after the digits of a word, would make them part of
+// another number: an exponent, a sign, a decimal comma.
+constexpr std::array<bool, 256> kContinuesNumber = [] {
+  std::array<bool, 256> bits{};
+  for (unsigned char c : {'E', 'e', '+', ','}) bits[c] = true;
+  return bits;
+}();
 
 // Every byte a blank or a control character; eight bytes at a time (a byte
 // above 0x20 either has its top bit set or reaches it when 0x5F is added to
@@ -83,6 +132,11 @@ bool IsBlank(std::string_view text) {
   for (; i + 8 <= n; i += 8) {
     uint64_t w = Load8(p + i);
     if ((((w & ~kHighs) + kOnes * (0x80 - '!')) | w) & kHighs) return false;
+  }
+  if (i < n && n >= 8) {
+    // The last eight bytes, overlapping what was seen.
+    uint64_t w = Load8(p + n - 8);
+    return ((((w & ~kHighs) + kOnes * (0x80 - '!')) | w) & kHighs) == 0;
   }
   for (; i < n; ++i) {
     if (static_cast<unsigned char>(p[i]) > ' ') return false;
@@ -99,13 +153,6 @@ bool Near(const Vec4& a, const Vec4& b, Real distance) {
   return dx * dx + dy * dy + dz * dz <= 4 * distance * distance;
 }
 
-// Bit of each letter A..Z (in the order of the alphabet), 0 for other bytes.
-constexpr std::array<uint32_t, 256> kLetterBits = [] {
-  std::array<uint32_t, 256> bits{};
-  for (int c = 'A'; c <= 'Z'; ++c) bits[static_cast<size_t>(c)] = 1u << (c - 'A');
-  return bits;
-}();
-
 // A whole number as the messages show it, also for absurd values ("+ 0"
 // turns a negative zero into zero).
 std::string WholeText(Real n) {
@@ -115,6 +162,21 @@ std::string WholeText(Real n) {
   std::snprintf(text.data(), text.size(), "%.0Lf", n);
   text.pop_back();
   return text;
+}
+
+}  // namespace
+
+namespace {
+
+// An unreadable word starting `from` (its run ending at `runEnd`): no NC
+// text of it, and its text up to the next blank for the operator.
+[[gnu::cold, gnu::noinline]] void NoteUnreadable(std::string_view from, size_t runEnd,
+                                                 NcNumberText* text, std::string* word) {
+  if (text != nullptr) text->size = 0;
+  if (word == nullptr) return;
+  size_t e = runEnd;
+  while (e < from.size() && from[e] != ' ' && from[e] != '\t') ++e;
+  word->assign(from.substr(0, std::min<size_t>(e, 24)));
 }
 
 }  // namespace
@@ -130,25 +192,16 @@ WordRead TakeWord(char letter, std::string& line, Real& value, NcNumberText* tex
   size_t q = p + 1;
   while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
   const char* runEnd;
-  Real v = 0;
-  bool ok = ReadDecimalRun(d + q, d + n, runEnd, v, text);
+  bool ok = ReadDecimalRun(d + q, d + n, runEnd, value, text);
   size_t r = static_cast<size_t>(runEnd - d);
   // An exponent, a sign or a decimal comma right after the run would make
   // it part of another number than the one read ("X1E300" is no X1).
-  if (ok && r < n && (d[r] == 'E' || d[r] == 'e' || d[r] == '+' || d[r] == ',')) ok = false;
-  if (!ok) {
-    if (text != nullptr) text->size = 0;
-    if (word != nullptr) {
-      size_t e = r;
-      while (e < n && d[e] != ' ' && d[e] != '\t') ++e;
-      word->assign(d + p, std::min<size_t>(e - p, 24));
-    }
-  }
+  if (ok && r < n && kContinuesNumber[static_cast<unsigned char>(d[r])]) ok = false;
+  if (!ok) [[unlikely]]
+    NoteUnreadable(std::string_view(d + p, n - p), r - p, text, word);
   for (size_t i = r; i < n; ++i) d[p + i - r] = d[i];
   line.resize(n - (r - p));
-  if (!ok) return WordRead::Unreadable;
-  value = v;
-  return WordRead::Number;
+  return ok ? WordRead::Number : WordRead::Unreadable;
 }
 
 bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text) {
@@ -226,7 +279,9 @@ GcodeTranslator::GcodeTranslator(const GcodeConfig& config, const GcodeSettings&
       current_(settings.Start),
       lastOut_(settings.Start),
       target_(settings.Start),
-      plane_(workPlane) {
+      plane_(workPlane),
+      coordFactor_(config.NasobitelSouradnic) {
+  ResetAppends();
   for (const std::string* code : {&config.LaserOn, &config.LaserOff, &config.OfukOn, &config.OfukOff}) {
     if (!code->empty() && code->front() != 'M') configCodesAreM_ = false;
   }
@@ -302,19 +357,32 @@ bool GcodeTranslator::IsLinearFeedMove(const std::string& line) const {
   return modal_ == Code::G1 && (Has('X') || Has('Y') || Has('Z'));
 }
 
-void GcodeTranslator::AppendLine(std::string_view body, CommentUse use) {
-  // Nothing of a refused line is kept.
+// The NC lines the current G-code line may still append: what is left of
+// its own bound and of the program's.
+void GcodeTranslator::ResetAppends() {
+  const size_t total =
+      settings_.MaxNcLines > program_.Size() ? settings_.MaxNcLines - program_.Size() : 0;
+  appendsLeft_ = std::min(settings_.MaxNcLinesPerLine, total);
+}
+
+void GcodeTranslator::BoundReached() {
   if (refused_) return;
-  if (++lineOutput_ > settings_.MaxNcLinesPerLine) {
-    RefuseLine("řádek dává více než " + std::to_string(settings_.MaxNcLinesPerLine) + " NC řádků",
-               "LineOutput");
-    return;
-  }
   if (program_.Size() >= settings_.MaxNcLines) {
     RefuseLine("program má více než " + std::to_string(settings_.MaxNcLines) + " NC řádků",
                "ProgramSize");
+  } else {
+    RefuseLine("řádek dává více než " + std::to_string(settings_.MaxNcLinesPerLine) + " NC řádků",
+               "LineOutput");
+  }
+}
+
+void GcodeTranslator::AppendLine(std::string_view body, CommentUse use) {
+  // A bound reached, or a refused line, of which nothing is kept.
+  if (appendsLeft_ == 0) [[unlikely]] {
+    BoundReached();
     return;
   }
+  --appendsLeft_;
   char head[24];
   head[0] = 'N';
   char* end = std::to_chars(head + 1, head + sizeof head - 1, k_).ptr;
@@ -339,6 +407,7 @@ void GcodeTranslator::Flush() {
 void GcodeTranslator::RefuseLine(std::string_view reason, std::string_view tag) {
   if (refused_) return;
   refused_ = true;
+  appendsLeft_ = 0;
   outcome_.status = TranslateStatus::LineRefused;
   outcome_.tool = tool_;
   outcome_.line = lineNo_;
@@ -361,34 +430,38 @@ void GcodeTranslator::RefuseOutOfMemory() {
   RefuseLine("nedostatek paměti pro NC program", "Memory");
 }
 
+void GcodeTranslator::RefuseWord() {
+  RefuseLine("nečitelné číslo ve slově " + badWord_, "Number");
+}
+
+void GcodeTranslator::RefuseRange(char letter) {
+  RefuseLine(std::string("hodnota mimo rozsah ve slově ") + letter, "Range");
+}
+
 // The number of a word present in the line; a word whose number does not
 // read whole refuses the line.
-bool GcodeTranslator::Number(char letter, std::string& line, Real& value, NcNumberText* text) {
-  std::string word;
-  switch (TakeWord(letter, line, value, text, &word)) {
-    case WordRead::Absent:
-      return false;
-    case WordRead::Number:
-      return true;
-    case WordRead::Unreadable:
-      break;
-  }
-  RefuseLine("nečitelné číslo ve slově " + word, "Number");
+inline bool GcodeTranslator::Number(char letter, std::string& line, Real& value,
+                                    NcNumberText* text) {
+  const WordRead read = TakeWord(letter, line, value, text, &badWord_);
+  if (read == WordRead::Number) [[likely]]
+    return true;
+  if (read == WordRead::Unreadable) RefuseWord();
   return false;
 }
 
 // A value that goes into an NC line: finite and within kValueLimit.
-bool GcodeTranslator::InRange(Real value, char letter) {
-  if (std::fabs(value) < kValueLimit) return true;
-  RefuseLine(std::string("hodnota mimo rozsah ve slově ") + letter, "Range");
+inline bool GcodeTranslator::InRange(Real value, char letter) {
+  if (std::fabs(value) < kValueLimit) [[likely]]
+    return true;
+  RefuseRange(letter);
   return false;
 }
 
-bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base,
-                               NcNumberText* text) {
+inline bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base,
+                                      NcNumberText* text) {
   Real v;
   if (!Has(letter) || !Number(letter, line, v, text)) return false;
-  const Real factor = config_.NasobitelSouradnic * units_;
+  const Real factor = coordFactor_;
   if (factor != 1 || incremental_) {
     // The coordinate is not the number as written: its text must be formatted.
     if (text != nullptr) text->size = 0;
@@ -439,12 +512,12 @@ void GcodeTranslator::StopFirstMove(bool& stop) {
 bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::string>& ignored) {
   ++lineNo_;
   lineText_ = text;
-  lineMark_ = program_.End();
+  lineStart_ = program_.Size();
   lineK_ = k_;
-  lineOutput_ = 0;
+  ResetAppends();
   bool ok = TranslateCode(text, ignored) && !refused_;
   if (refused_) {
-    program_.Rewind(lineMark_);
+    program_.Truncate(lineStart_);
     k_ = lineK_;
   }
   lineText_ = {};
@@ -489,12 +562,15 @@ bool GcodeTranslator::TranslateCode(std::string_view text, std::vector<std::stri
   }
   line_.assign(code);
 
-  // b.
-  UpperLetters(line_);
+  // b. The letters of the line are taken on the way, for its first step.
+  lineLetters_ = UpperLetters(line_);
   line_ += ' ';
 
   // c. The codes that concern the whole line.
-  if (!TakeLineCodes(ignored)) return true;
+  if ((lineLetters_ & kLetterBits['G']) != 0 || modal_ == Code::Unknown) {
+    if (!TakeLineCodes(ignored)) return true;
+  }
+  haveLineLetters_ = true;
 
   // d. Step by step; every step takes at least one item off the line, and
   // a line of more items than any program writes is refused, so that a
@@ -522,20 +598,16 @@ namespace {
 // The G codes of motions that are not translated: splines, circle pockets,
 // the return to the reference point, threading, probing and the drilling
 // cycles that are not expanded. Their axis words must not run as another
-// motion.
-bool IsUnknownMotion(int g) {
-  static constexpr int kCodes[] = {5, 12, 13, 28, 29, 33, 38, 73, 74, 76, 84, 86, 87, 88};
-  return std::find(std::begin(kCodes), std::end(kCodes), g) != std::end(kCodes);
-}
+// motion. Those that stay in force for the lines after them are modal.
+enum GKind : uint8_t { kOther = 0, kKnownMotion = 1, kUnknownMotion = 2, kUnknownModal = 6 };
 
-// Those of them that stay in force for the lines after them.
-bool IsModalMotion(int g) {
-  return g != 12 && g != 13 && g != 28 && g != 29;
-}
-
-bool IsKnownMotion(int g) {
-  return (g >= 0 && g <= 4) || g == 80 || g == 81 || g == 82 || g == 83 || g == 85 || g == 89;
-}
+constexpr std::array<uint8_t, 1000> kGKinds = [] {
+  std::array<uint8_t, 1000> kinds{};
+  for (int g : {0, 1, 2, 3, 4, 80, 81, 82, 83, 85, 89}) kinds[g] = kKnownMotion;
+  for (int g : {12, 13, 28, 29}) kinds[g] = kUnknownMotion;
+  for (int g : {5, 33, 38, 73, 74, 76, 84, 86, 87, 88}) kinds[g] = kUnknownModal;
+  return kinds;
+}();
 
 }  // namespace
 
@@ -554,12 +626,12 @@ bool GcodeTranslator::TakeLineCodes(std::vector<std::string>& ignored) {
     size_t q = p + 1;
     while (q < n && q < p + 4 && IsDigit(line_[q])) g = g * 10 + (line_[q++] - '0');
     if (q == p + 1) continue;
-    const bool whole = q == n || (!IsDigit(line_[q]) && line_[q] != '.');
-    if (IsUnknownMotion(g)) {
-      unknown = true;
-      modal |= IsModalMotion(g);
-    }
-    if (IsKnownMotion(g)) known = true;
+    // G20, G21 and G80 as they are written, and deleted below.
+    const bool whole = q == p + 3 && (q == n || line_[q] != '.');
+    const uint8_t kind = kGKinds[static_cast<size_t>(g)];
+    known |= kind == kKnownMotion;
+    unknown |= (kind & kUnknownMotion) != 0;
+    modal |= kind == kUnknownModal;
     if (whole && (g == 20 || g == 21)) units = true;
     if (whole && g == 80) cancel = true;
   }
@@ -588,6 +660,7 @@ bool GcodeTranslator::TakeLineCodes(std::vector<std::string>& ignored) {
       if (code == "G20" || code == "G21" || code == "G80") {
         if (code == "G20") units_ = 25.4L;
         if (code == "G21") units_ = 1;
+        coordFactor_ = config_.NasobitelSouradnic * units_;
         if (code == "G80" && (IsCycle(modal_) || modal_ == Code::Unknown)) modal_ = Code::G0;
         line_[out++] = ' ';
         p += 3;
@@ -601,18 +674,21 @@ bool GcodeTranslator::TakeLineCodes(std::vector<std::string>& ignored) {
 }
 
 void GcodeTranslator::Finish() {
+  ResetAppends();
   if (held_ && Distance3D(lastOut_, current_) > kUnchanged) Flush();
 }
 
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
   item.clear();
   stop = false;
+  const bool firstStep = haveLineLetters_;
+  haveLineLetters_ = false;
   if (IsBlank(line)) return;
   // The letters of the line, looked up once: words are only deleted within
-  // a step, so a letter not seen here is not there.
-  uint32_t letters = 0;
-  for (char c : line) letters |= kLetterBits[static_cast<unsigned char>(c)];
-  letters_ = letters;
+  // a step, so a letter not seen here is not there. The first step of a
+  // line has them from its upper-casing (a code TakeLineCodes deleted may
+  // still count: that only makes a search find nothing).
+  letters_ = firstStep ? lineLetters_ : LettersOf(line);
 
   // 0. A held-back merged point is written before any line that does not
   // continue the straight feed.
@@ -889,7 +965,7 @@ void GcodeTranslator::Arc(Code code, std::string& line, bool& stop, std::string&
     // The centre of the short arc of radius R in the plane (a negative R
     // gives the long one). An R that falls short of half the chord by no
     // more than the arc tolerance is the half circle over the chord.
-    r *= config_.NasobitelSouradnic * units_;
+    r *= coordFactor_;
     if (!InRange(r, 'R')) return;
     if (full) {
       RefuseLine("celou kružnici nelze zadat poloměrem R", "ArcR");
@@ -1020,7 +1096,7 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   // deep as the one before.
   Real depth;
   if (hasZ) {
-    zWord *= config_.NasobitelSouradnic * units_;
+    zWord *= coordFactor_;
     depth = incremental_ ? start.Z + zWord : zWord;
   } else {
     depth = incremental_ ? start.Z + cycleDepth_ : cycleDepth_;

@@ -86,7 +86,8 @@ enum class WordRead : uint8_t {
 // the run of "-", "." and digits that follows. Number when that run is a
 // number (ParseDecimal) and ends the number: no exponent, sign or decimal
 // comma follows it that would make it another one; the value goes to
-// `value`. The run is deleted either way. With `text`, also the NC text of
+// `value` (which an unreadable word may change too). The run is deleted
+// either way. With `text`, also the NC text of
 // the number where it can be had from its digits (NcNumberText); with
 // `word`, the text of an unreadable word, for the operator.
 WordRead TakeWord(char letter, std::string& line, Real& value, NcNumberText* text = nullptr,
@@ -172,6 +173,10 @@ class GcodeTranslator {
   void Cycle(Code code, std::string& line, bool& stop);
   bool Number(char letter, std::string& line, Real& value, NcNumberText* text = nullptr);
   bool InRange(Real value, char letter);
+  void ResetAppends();
+  [[gnu::cold, gnu::noinline]] void BoundReached();
+  [[gnu::cold, gnu::noinline]] void RefuseWord();
+  [[gnu::cold, gnu::noinline]] void RefuseRange(char letter);
   bool ReadAxis(char letter, std::string& line, Real& coord, Real base,
                 NcNumberText* text = nullptr);
   static void AppendWord(std::string& out, char letter, Real value, const NcNumberText& text);
@@ -192,13 +197,16 @@ class GcodeTranslator {
   TLog& log_;
   bool configCodesAreM_ = true;  // every laser/air code starts with "M"
   uint32_t letters_ = 0;          // letters A..Z present in the line of the current step
+  uint32_t lineLetters_ = 0;      // ... of the line as upper-cased, for its first step
+  bool haveLineLetters_ = false;
 
   size_t lineNo_ = 0;          // the G-code line being translated, 1-based
   std::string_view lineText_;  // its text while it is translated, for a refusal
-  NcProgram::Mark lineMark_;   // the program before it, and its first NC line number
+  size_t lineStart_ = 0;       // NC lines before it, and its first NC line number
   uint64_t lineK_ = 1;
-  size_t lineOutput_ = 0;  // NC lines it has appended
+  size_t appendsLeft_ = 0;  // NC lines it may still append (0 once refused)
   bool refused_ = false;
+  std::string badWord_;  // the text of a word whose number does not read whole
   Real units_ = 1;  // mm per unit of the program: 1 (G21), 25.4 (G20)
 
   uint64_t k_ = 1;                // number of the next NC line
@@ -212,11 +220,12 @@ class GcodeTranslator {
   Vec4 target_;                   // point of the current move; after a cycle its Z is the depth
   Real cycleDepth_ = 0;           // Z of a cycle without a Z word (incremental: minus the distance)
   Real cycleDwell_ = 0;           // dwell of G82, G83, G89, s (scaled)
-  Real peck_ = 0;                 // Q of G83, not scaled
+  Real peck_ = 0;                 // Q of G83, mm (an inch Q converted, but not scaled)
   bool hasPeck_ = false;
   Real lastZDistance_ = 0;        // Z travel of the last written linear move or cycle plunge
   std::string comment_;           // pending comment, " ;..." or empty
   uint8_t plane_ = 1;             // 1 XY (G17), 2 XZ (G18), 3 YZ (G19)
+  Real coordFactor_ = 1;          // NasobitelSouradnic x units_
   bool noAFeed_ = true;
   TranslateOutcome outcome_;
 

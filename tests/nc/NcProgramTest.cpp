@@ -66,21 +66,25 @@ TEST(NcProgramTest, LineOfInvalidUtf8IsBoundedByItsBytes) {
   EXPECT_EQ(read.back(), "N2");
 }
 
-TEST(NcProgramTest, RewindDropsTheLinesAppendedSince) {
+TEST(NcProgramTest, TruncateKeepsTheFirstLines) {
   NcProgram program;
-  NcProgram::Mark empty = program.End();
-  program.Append("N1");
-  NcProgram::Mark one = program.End();
-  // Enough lines to fill the first blocks, so that the rewind crosses them.
-  for (int i = 0; i < 2000; ++i) program.Append(std::string(200, 'x'));
-  program.Rewind(one);
-  program.Append("N2");
-  std::vector<std::string> read;
-  for (std::string_view line : program) read.emplace_back(line);
-  EXPECT_EQ(read, (std::vector<std::string>{"N1", "N2"}));
-  program.Rewind(empty);
-  EXPECT_TRUE(program.Empty());
+  std::vector<std::string> lines;
+  // Enough lines to fill several blocks, so that a cut crosses them.
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back("N" + std::to_string(i + 1) + std::string(static_cast<size_t>(i % 200), 'x'));
+    program.Append(lines.back());
+  }
+  for (size_t keep : {2999u, 2000u, 1u, 0u}) {
+    program.Truncate(keep);
+    lines.resize(keep);
+    std::vector<std::string> read;
+    for (std::string_view line : program) read.emplace_back(line);
+    EXPECT_EQ(read, lines) << keep;
+    EXPECT_EQ(program.Size(), keep);
+  }
   EXPECT_EQ(program.begin(), program.end());
+  program.Append("N1");
+  EXPECT_EQ(*program.begin(), "N1");
 }
 
 }  // namespace
