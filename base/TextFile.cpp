@@ -12,12 +12,21 @@ namespace tessil {
 
 namespace {
 
-// Length of the UTF-8 sequence that starts with `lead`; 1 for a stray byte.
-size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
+// The bytes at the start of `text` (`left` of them) that one replacement
+// stands for when writing: a whole character that has no byte in
+// Windows-1250, or the lead byte of a broken sequence with the continuation
+// bytes it has; never a byte that begins the next character ("\xC3AB" is
+// "?AB").
+size_t UnwritableLength(const char* text, size_t left) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                        : lead >= 0xC0 && lead < 0xE0 ? 2
+                                                      : 1;
+  size_t taken = 1;
+  while (taken < length && taken < left && (static_cast<unsigned char>(text[taken]) & 0xC0) == 0x80)
+    ++taken;
+  return taken;
 }
 
 std::string HexByte(unsigned char b) {
@@ -70,7 +79,8 @@ class Cp1250Converter {
       // Without the converter every non-ASCII character is a replacement.
       for (size_t i = 0; i < input.size();) {
         unsigned char c = static_cast<unsigned char>(input[i]);
-        size_t len = (c < 0x80 || decoding) ? 1 : Utf8Length(c);
+        size_t len =
+            (c < 0x80 || decoding) ? 1 : UnwritableLength(input.data() + i, input.size() - i);
         if (c < 0x80) {
           out += static_cast<char>(c);
         } else {
@@ -94,7 +104,7 @@ class Cp1250Converter {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL: one unconvertible byte or character.
       unsigned char c = static_cast<unsigned char>(*in);
-      size_t skip = decoding ? 1 : std::min(Utf8Length(c), inLeft);
+      size_t skip = decoding ? 1 : UnwritableLength(in, inLeft);
       if (issues) {
         std::string what = decoding ? "byte " + HexByte(c) + " has no character in Windows-1250"
                                     : "character \"" + std::string(in, skip) +

@@ -250,7 +250,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   if (state.NcProgram.Empty()) {
     ShowMessage(op, "Není co obrábět", PromptKind::Error);
     log.Event("Error:No data");
-  } else if (CheckDataInTravel(ProgramExtent(state.NcProgram), state, op, log)) {
+  } else if (CheckProgramInTravel(state.NcProgram, state, op, log)) {
     // Ctrl+C from here on ends the run, also when it comes during the reference.
     std::signal(SIGINT, OnInterrupt);
     state.Engine.RunContinuous = true;

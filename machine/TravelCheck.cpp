@@ -31,4 +31,9 @@ bool CheckDataInTravel(const NcExtent& extent, const MachineState& state, Operat
   return false;
 }
 
+bool CheckProgramInTravel(const NcProgram& program, const MachineState& state, Operator& op,
+                          TLog& log) {
+  return CheckDataInTravel(ProgramExtent(program, WorkPos(state)), state, op, log);
+}
+
 }  // namespace tessil

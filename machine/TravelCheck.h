@@ -19,4 +19,10 @@ bool DataFitsTravel(const NcExtent& extent, const MachineState& state);
 // and "Error:Data out of limits" when the data do not fit.
 bool CheckDataInTravel(const NcExtent& extent, const MachineState& state, Operator& op, TLog& log);
 
+// The same for an NC program about to run from where the machine stands:
+// every motion from the machine's position on, its first one included, an
+// arc by its own extent.
+bool CheckProgramInTravel(const NcProgram& program, const MachineState& state, Operator& op,
+                          TLog& log);
+
 }  // namespace tessil

@@ -6,12 +6,22 @@
 namespace tessil {
 
 Vec4 ArcCentre(const NcLine& line, const Vec4& start, int plane) {
-  const NcLine::Axis wordU = plane == 3 ? NcLine::J : NcLine::I;
-  const NcLine::Axis wordW = plane == 2 || plane == 3 ? NcLine::K : NcLine::J;
   Vec4 centre = start;
-  if (line.Has[wordU]) centre.*PlaneAxisU(plane) = line.Value[wordU];
-  if (line.Has[wordW]) centre.*PlaneAxisW(plane) = line.Value[wordW];
+  for (const char* letter = PlaneCentreLetters(plane); *letter != '\0'; ++letter) {
+    const NcLine::Axis word = *letter == 'I' ? NcLine::I : *letter == 'J' ? NcLine::J : NcLine::K;
+    if (line.Has[word]) centre.*CentreAxis(*letter) = line.Value[word];
+  }
   return centre;
+}
+
+Real ArcRadiusTolerance(Real radius) {
+  return std::fmax(kArcRadiusTolerance, kArcRadiusRelTolerance * std::fabs(radius));
+}
+
+bool ArcEndOnCircle(Real startRadius, Real endRadius) {
+  // Written so that a value that is not a number fails.
+  return std::fabs(startRadius - endRadius) <=
+         ArcRadiusTolerance(std::fmax(startRadius, endRadius));
 }
 
 Real ArcSweep(Real startAngle, Real endAngle, bool clockwise) {

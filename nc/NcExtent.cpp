@@ -75,4 +75,30 @@ NcExtent ProgramExtent(const NcProgram& program) {
   return e;
 }
 
+NcExtent ProgramExtent(const NcProgram& program, const Vec4& start) {
+  NcExtent e;
+  Vec4 at = start;
+  int plane = 1;
+  for (std::string_view text : program) {
+    NcLine line = ParseNcLine(text);
+    if (int linePlane = line.Plane()) {
+      plane = linePlane;
+      continue;
+    }
+    if (!line.Motion()) continue;
+    Vec4 to = line.Moved(at);
+    if (!e.Valid) {
+      e.Valid = true;
+      e.Min = e.Max = to;
+    }
+    if (line.HasG(0) || line.HasG(1)) {
+      Widen(e, to);
+    } else {
+      WidenArc(e, at, to, ArcCentre(line, at, plane), plane, line.HasG(2));
+    }
+    at = to;
+  }
+  return e;
+}
+
 }  // namespace tessil

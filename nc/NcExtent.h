@@ -18,4 +18,9 @@ struct NcExtent {
 // G19 (XY before any).
 NcExtent ProgramExtent(const NcProgram& program);
 
+// Everywhere the program takes the machine from `start` (work coordinates,
+// where the machine stands): every motion from the first on, an arc by its
+// own extent too, whatever axes its line gives. Valid when anything moves.
+NcExtent ProgramExtent(const NcProgram& program, const Vec4& start);
+
 }  // namespace tessil

@@ -20,6 +20,7 @@ char* NcProgram::Reserve(size_t bytes) {
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < need) {
     size_t capacity = blocks_.empty() ? kFirstBlock
                                       : std::min(blocks_.back().capacity * 2, kLargestBlock);
+    capacity = std::max(capacity, need);
     Block block;
     block.data.reset(new char[capacity]);
     block.capacity = capacity;
@@ -30,6 +31,7 @@ char* NcProgram::Reserve(size_t bytes) {
   at[0] = static_cast<char>(bytes & 0xFF);
   at[1] = static_cast<char>(bytes >> 8);
   b.used += need;
+  ++b.lines;
   ++count_;
   return at + 2;
 }
@@ -37,6 +39,13 @@ char* NcProgram::Reserve(size_t bytes) {
 void NcProgram::Append(std::string_view line) {
   // Byte length first: a line of at most 255 bytes has at most 255 characters.
   if (line.size() > kLineMax) line = Utf8Prefix(line, kLineMax);
+  if (line.size() > kLineBytesMax) {
+    // Not UTF-8: cut at the bound, before a character that would be split.
+    size_t keep = kLineBytesMax;
+    while (keep > kLineBytesMax - 3 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80)
+      --keep;
+    line = line.substr(0, keep);
+  }
   char* at = Reserve(line.size());
   if (!line.empty()) std::memcpy(at, line.data(), line.size());
 }
@@ -60,6 +69,26 @@ void NcProgram::Append(std::initializer_list<std::string_view> pieces) {
       for (char c : piece) *at++ = c;
     }
   }
+}
+
+void NcProgram::Truncate(size_t count) {
+  // Whole blocks from the end, then the lines of the block that keeps some.
+  while (!blocks_.empty() && count_ - blocks_.back().lines >= count) {
+    count_ -= blocks_.back().lines;
+    blocks_.pop_back();
+  }
+  if (count_ <= count) return;
+  Block& b = blocks_.back();
+  size_t keep = b.lines - (count_ - count);
+  size_t offset = 0;
+  for (size_t i = 0; i < keep; ++i) {
+    const char* at = b.data.get() + offset;
+    offset += 2 + (static_cast<unsigned char>(at[0]) |
+                   (static_cast<size_t>(static_cast<unsigned char>(at[1])) << 8));
+  }
+  b.used = offset;
+  b.lines = keep;
+  count_ = count;
 }
 
 void NcProgram::Clear() {

@@ -20,6 +20,9 @@ namespace tessil {
 class NcProgram {
  public:
   static constexpr size_t kLineMax = 255;  // characters of one NC line
+  // Bytes of one stored line: 255 characters of UTF-8. Text that is not
+  // UTF-8 may count fewer characters than it has bytes; the bytes bound it.
+  static constexpr size_t kLineBytesMax = 4 * kLineMax;
 
   NcProgram() = default;
   NcProgram(NcProgram&&) noexcept = default;
@@ -27,12 +30,16 @@ class NcProgram {
   NcProgram(const NcProgram&) = delete;
   NcProgram& operator=(const NcProgram&) = delete;
 
-  // Appends a line (UTF-8); a longer one keeps its first 255 characters.
+  // Appends a line (UTF-8); a longer one keeps its first 255 characters, and
+  // at most kLineBytesMax bytes.
   void Append(std::string_view line);
   // Appends the pieces as one line.
   void Append(std::initializer_list<std::string_view> pieces);
   // Frees every line.
   void Clear();
+
+  // Keeps the first `count` lines and drops the rest.
+  void Truncate(size_t count);
 
   bool Empty() const { return count_ == 0; }
   size_t Size() const { return count_; }
@@ -72,6 +79,7 @@ class NcProgram {
     std::unique_ptr<char[]> data;
     size_t capacity = 0;
     size_t used = 0;
+    size_t lines = 0;
   };
 
   char* Reserve(size_t bytes);

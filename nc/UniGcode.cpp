@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -53,24 +55,72 @@ size_t FindCommentMark(std::string_view text) {
   return i;
 }
 
-// a-z to A-Z, nothing else changed.
-void UpperLetters(std::string& text) {
+// Bit of each letter A..Z (in the order of the alphabet), 0 for other bytes.
+constexpr std::array<uint32_t, 256> kLetterBits = [] {
+  std::array<uint32_t, 256> bits{};
+  for (int c = 'A'; c <= 'Z'; ++c) bits[static_cast<size_t>(c)] = 1u << (c - 'A');
+  return bits;
+}();
+
+// Marks (top bit) the bytes of `w` from `lo` to `hi`, ASCII only.
+uint64_t InRangeBytes(uint64_t w, char lo, char hi) {
+  uint64_t low7 = w & ~kHighs;
+  uint64_t fromLo = low7 + kOnes * (0x80 - lo);      // top bit: at least lo
+  uint64_t pastHi = low7 + kOnes * (0x80 - hi - 1);  // top bit: beyond hi
+  return fromLo & ~pastHi & ~w & kHighs;
+}
+
+// The letters A..Z of eight bytes whose letters `marks` marks; lines are
+// mostly digits, so only the few letters are looked at.
+uint32_t MarkedLetters(uint64_t w, uint64_t marks) {
+  uint32_t letters = 0;
+  for (; marks != 0; marks &= marks - 1) {
+    int top = std::countr_zero(marks);
+    letters |= 1u << (((w >> (top - 7)) & 0xFF) - 'A');
+  }
+  return letters;
+}
+
+// The letters A..Z present in the text, eight bytes at a time.
+uint32_t LettersOf(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t i = 0;
+  uint32_t letters = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load8(p + i);
+    letters |= MarkedLetters(w, InRangeBytes(w, 'A', 'Z'));
+  }
+  for (; i < n; ++i) letters |= kLetterBits[static_cast<unsigned char>(p[i])];
+  return letters;
+}
+
+// a-z to A-Z, nothing else changed; the letters the text then holds.
+uint32_t UpperLetters(std::string& text) {
   char* p = text.data();
   size_t n = text.size();
   size_t i = 0;
+  uint32_t letters = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t w = Load8(p + i);
-    uint64_t low7 = w & ~kHighs;
-    uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // top bit: at least 'a'
-    uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // top bit: beyond 'z'
-    uint64_t lower = fromA & ~pastZ & ~w & kHighs;
-    w ^= lower >> 2;                                   // clears 0x20
+    w ^= InRangeBytes(w, 'a', 'z') >> 2;  // clears 0x20
+    letters |= MarkedLetters(w, InRangeBytes(w, 'A', 'Z'));
     std::memcpy(p + i, &w, 8);
   }
   for (; i < n; ++i) {
     if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+    letters |= kLetterBits[static_cast<unsigned char>(p[i])];
   }
+  return letters;
 }
+
+// Bytes that, right after the digits of a word, would make them part of
+// another number: an exponent, a sign, a decimal comma.
+constexpr std::array<bool, 256> kContinuesNumber = [] {
+  std::array<bool, 256> bits{};
+  for (unsigned char c : {'E', 'e', '+', ','}) bits[c] = true;
+  return bits;
+}();
 
 // Every byte a blank or a control character; eight bytes at a time (a byte
 // above 0x20 either has its top bit set or reaches it when 0x5F is added to
@@ -82,6 +132,11 @@ bool IsBlank(std::string_view text) {
   for (; i + 8 <= n; i += 8) {
     uint64_t w = Load8(p + i);
     if ((((w & ~kHighs) + kOnes * (0x80 - '!')) | w) & kHighs) return false;
+  }
+  if (i < n && n >= 8) {
+    // The last eight bytes, overlapping what was seen.
+    uint64_t w = Load8(p + n - 8);
+    return ((((w & ~kHighs) + kOnes * (0x80 - '!')) | w) & kHighs) == 0;
   }
   for (; i < n; ++i) {
     if (static_cast<unsigned char>(p[i]) > ' ') return false;
@@ -98,13 +153,6 @@ bool Near(const Vec4& a, const Vec4& b, Real distance) {
   return dx * dx + dy * dy + dz * dz <= 4 * distance * distance;
 }
 
-// Bit of each letter A..Z (in the order of the alphabet), 0 for other bytes.
-constexpr std::array<uint32_t, 256> kLetterBits = [] {
-  std::array<uint32_t, 256> bits{};
-  for (int c = 'A'; c <= 'Z'; ++c) bits[static_cast<size_t>(c)] = 1u << (c - 'A');
-  return bits;
-}();
-
 // A whole number as the messages show it, also for absurd values ("+ 0"
 // turns a negative zero into zero).
 std::string WholeText(Real n) {
@@ -118,21 +166,46 @@ std::string WholeText(Real n) {
 
 }  // namespace
 
-bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text) {
+namespace {
+
+// An unreadable word starting `from` (its run ending at `runEnd`): no NC
+// text of it, and its text up to the next blank for the operator.
+[[gnu::cold, gnu::noinline]] void NoteUnreadable(std::string_view from, size_t runEnd,
+                                                 NcNumberText* text, std::string* word) {
+  if (text != nullptr) text->size = 0;
+  if (word == nullptr) return;
+  size_t e = runEnd;
+  while (e < from.size() && from[e] != ' ' && from[e] != '\t') ++e;
+  word->assign(from.substr(0, std::min<size_t>(e, 24)));
+}
+
+}  // namespace
+
+WordRead TakeWord(char letter, std::string& line, Real& value, NcNumberText* text,
+                  std::string* word) {
   // Lines are short: plain loops beat the library calls here.
   char* d = line.data();
   size_t n = line.size();
   size_t p = 0;
   while (p < n && d[p] != letter) ++p;
-  if (p == n) return false;
+  if (p == n) return WordRead::Absent;
   size_t q = p + 1;
   while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
   const char* runEnd;
   bool ok = ReadDecimalRun(d + q, d + n, runEnd, value, text);
   size_t r = static_cast<size_t>(runEnd - d);
+  // An exponent, a sign or a decimal comma right after the run would make
+  // it part of another number than the one read ("X1E300" is no X1).
+  if (ok && r < n && kContinuesNumber[static_cast<unsigned char>(d[r])]) ok = false;
+  if (!ok) [[unlikely]]
+    NoteUnreadable(std::string_view(d + p, n - p), r - p, text, word);
   for (size_t i = r; i < n; ++i) d[p + i - r] = d[i];
   line.resize(n - (r - p));
-  return ok;
+  return ok ? WordRead::Number : WordRead::Unreadable;
+}
+
+bool ReadWord(char letter, std::string& line, Real& value, NcNumberText* text) {
+  return TakeWord(letter, line, value, text) == WordRead::Number;
 }
 
 // First positions of the G codes of a line, found in one pass over its "G"s.
@@ -206,7 +279,9 @@ GcodeTranslator::GcodeTranslator(const GcodeConfig& config, const GcodeSettings&
       current_(settings.Start),
       lastOut_(settings.Start),
       target_(settings.Start),
-      plane_(workPlane) {
+      plane_(workPlane),
+      coordFactor_(config.NasobitelSouradnic) {
+  ResetAppends();
   for (const std::string* code : {&config.LaserOn, &config.LaserOff, &config.OfukOn, &config.OfukOff}) {
     if (!code->empty() && code->front() != 'M') configCodesAreM_ = false;
   }
@@ -229,7 +304,9 @@ const char* GcodeTranslator::CodeText(Code code) {
     case Code::G83: return "G83";
     case Code::G85: return "G85";
     case Code::G89: return "G89";
-    case Code::None: break;
+    case Code::None:
+    case Code::Unknown:
+      break;
   }
   return "";
 }
@@ -280,7 +357,32 @@ bool GcodeTranslator::IsLinearFeedMove(const std::string& line) const {
   return modal_ == Code::G1 && (Has('X') || Has('Y') || Has('Z'));
 }
 
+// The NC lines the current G-code line may still append: what is left of
+// its own bound and of the program's.
+void GcodeTranslator::ResetAppends() {
+  const size_t total =
+      settings_.MaxNcLines > program_.Size() ? settings_.MaxNcLines - program_.Size() : 0;
+  appendsLeft_ = std::min(settings_.MaxNcLinesPerLine, total);
+}
+
+void GcodeTranslator::BoundReached() {
+  if (refused_) return;
+  if (program_.Size() >= settings_.MaxNcLines) {
+    RefuseLine("program má více než " + std::to_string(settings_.MaxNcLines) + " NC řádků",
+               "ProgramSize");
+  } else {
+    RefuseLine("řádek dává více než " + std::to_string(settings_.MaxNcLinesPerLine) + " NC řádků",
+               "LineOutput");
+  }
+}
+
 void GcodeTranslator::AppendLine(std::string_view body, CommentUse use) {
+  // A bound reached, or a refused line, of which nothing is kept.
+  if (appendsLeft_ == 0) [[unlikely]] {
+    BoundReached();
+    return;
+  }
+  --appendsLeft_;
   char head[24];
   head[0] = 'N';
   char* end = std::to_chars(head + 1, head + sizeof head - 1, k_).ptr;
@@ -302,16 +404,72 @@ void GcodeTranslator::Flush() {
   held_ = false;
 }
 
-bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base,
-                               NcNumberText* text) {
+void GcodeTranslator::RefuseLine(std::string_view reason, std::string_view tag) {
+  if (refused_) return;
+  refused_ = true;
+  appendsLeft_ = 0;
+  outcome_.status = TranslateStatus::LineRefused;
+  outcome_.tool = tool_;
+  outcome_.line = lineNo_;
+  std::string number = std::to_string(lineNo_);
+  std::string message = "Chyba v G-kódu na řádku " + number + ": ";
+  message += reason;
+  std::string_view shown = Trim(lineText_);
+  if (!shown.empty()) {
+    message += "\r\n";
+    message += Utf8Prefix(shown, 80);
+    if (Utf8Length(shown) > 80) message += "...";
+  }
+  ShowMessage(op_, message, PromptKind::Error);
+  log_.Event("Error:Gcode" + std::string(tag) + " " + number);
+}
+
+void GcodeTranslator::RefuseOutOfMemory() {
+  program_.Clear();
+  lineText_ = {};
+  RefuseLine("nedostatek paměti pro NC program", "Memory");
+}
+
+void GcodeTranslator::RefuseWord() {
+  RefuseLine("nečitelné číslo ve slově " + badWord_, "Number");
+}
+
+void GcodeTranslator::RefuseRange(char letter) {
+  RefuseLine(std::string("hodnota mimo rozsah ve slově ") + letter, "Range");
+}
+
+// The number of a word present in the line; a word whose number does not
+// read whole refuses the line.
+inline bool GcodeTranslator::Number(char letter, std::string& line, Real& value,
+                                    NcNumberText* text) {
+  const WordRead read = TakeWord(letter, line, value, text, &badWord_);
+  if (read == WordRead::Number) [[likely]]
+    return true;
+  if (read == WordRead::Unreadable) RefuseWord();
+  return false;
+}
+
+// A value that goes into an NC line: finite and within kValueLimit.
+inline bool GcodeTranslator::InRange(Real value, char letter) {
+  if (std::fabs(value) < kValueLimit) [[likely]]
+    return true;
+  RefuseRange(letter);
+  return false;
+}
+
+inline bool GcodeTranslator::ReadAxis(char letter, std::string& line, Real& coord, Real base,
+                                      NcNumberText* text) {
   Real v;
-  if (!Has(letter) || !ReadWord(letter, line, v, text)) return false;
-  if (config_.NasobitelSouradnic != 1 || incremental_) {
+  if (!Has(letter) || !Number(letter, line, v, text)) return false;
+  const Real factor = coordFactor_;
+  if (factor != 1 || incremental_) {
     // The coordinate is not the number as written: its text must be formatted.
     if (text != nullptr) text->size = 0;
-    v *= config_.NasobitelSouradnic;
+    v *= factor;
   }
-  coord = incremental_ ? base + v : v;
+  Real c = incremental_ ? base + v : v;
+  if (!InRange(c, letter)) return false;
+  coord = c;
   return true;
 }
 
@@ -346,11 +504,32 @@ void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all,
 
 void GcodeTranslator::StopFirstMove(bool& stop) {
   stop = true;
+  if (refused_) return;
   outcome_.status = TranslateStatus::IncompleteFirstMove;
   outcome_.tool = tool_;
 }
 
 bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::string>& ignored) {
+  ++lineNo_;
+  lineText_ = text;
+  lineStart_ = program_.Size();
+  lineK_ = k_;
+  ResetAppends();
+  bool ok = TranslateCode(text, ignored) && !refused_;
+  if (refused_) {
+    program_.Truncate(lineStart_);
+    k_ = lineK_;
+  }
+  lineText_ = {};
+  return ok;
+}
+
+bool GcodeTranslator::TranslateCode(std::string_view text, std::vector<std::string>& ignored) {
+  if (text.size() > kLineBytesMax) {
+    RefuseLine("řádek je delší než " + std::to_string(kLineBytesMax) + " znaků", "LineLong");
+    return false;
+  }
+
   // a. Comments: from ";" to the end, and text in parentheses (an unclosed
   // one runs to the end). A parenthesis leaves a blank, so that the words on
   // either side stay apart.
@@ -381,58 +560,135 @@ bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::stri
     }
     code = code_;
   }
-
-  // The translated part of a line is at most 255 characters; the rest of a
-  // longer one is listed, not silently dropped.
-  std::string_view tail;
-  if (code.size() > kLineMax) {
-    size_t keep = Utf8Prefix(code, kLineMax).size();
-    tail = code.substr(keep);
-    code = code.substr(0, keep);
-  }
   line_.assign(code);
 
-  // b.
-  UpperLetters(line_);
+  // b. The letters of the line are taken on the way, for its first step.
+  lineLetters_ = UpperLetters(line_);
   line_ += ' ';
 
-  // c. Lines with G30 or G31 are left out whole.
-  for (size_t p = line_.find('G'); p != kNone; p = line_.find('G', p + 1)) {
-    if (p + 2 < line_.size() && line_[p + 1] == '3' && (line_[p + 2] == '0' || line_[p + 2] == '1'))
-      return true;
+  // c. The codes that concern the whole line.
+  if ((lineLetters_ & kLetterBits['G']) != 0 || modal_ == Code::Unknown) {
+    if (!TakeLineCodes(ignored)) return true;
   }
+  haveLineLetters_ = true;
 
-  // d.
+  // d. Step by step; every step takes at least one item off the line, and
+  // a line of more items than any program writes is refused, so that a
+  // line costs time in proportion to its length.
   bool stop = false;
-  do {
+  for (int items = 0;; ++items) {
+    if (items == kLineItemsMax) {
+      RefuseLine("více než " + std::to_string(kLineItemsMax) + " kódů na jednom řádku",
+                 "LineCodes");
+      return false;
+    }
     TranslateStep(line_, stop, item_);
     if (stop) return false;
-  } while (!item_.empty());
+    if (item_.empty()) break;
+  }
 
   // e.
-  if (IsBlank(line_) && IsBlank(tail)) return true;
-  std::string entry(Trim(line_));
-  if (!IsBlank(tail)) {
-    if (!entry.empty()) entry += ' ';
-    entry += Trim(tail);
+  if (IsBlank(line_)) return true;
+  ignored.emplace_back(Trim(line_));
+  return true;
+}
+
+namespace {
+
+// The G codes of motions that are not translated: splines, circle pockets,
+// the return to the reference point, threading, probing and the drilling
+// cycles that are not expanded. Their axis words must not run as another
+// motion. Those that stay in force for the lines after them are modal.
+enum GKind : uint8_t { kOther = 0, kKnownMotion = 1, kUnknownMotion = 2, kUnknownModal = 6 };
+
+constexpr std::array<uint8_t, 1000> kGKinds = [] {
+  std::array<uint8_t, 1000> kinds{};
+  for (int g : {0, 1, 2, 3, 4, 80, 81, 82, 83, 85, 89}) kinds[g] = kKnownMotion;
+  for (int g : {12, 13, 28, 29}) kinds[g] = kUnknownMotion;
+  for (int g : {5, 33, 38, 73, 74, 76, 84, 86, 87, 88}) kinds[g] = kUnknownModal;
+  return kinds;
+}();
+
+}  // namespace
+
+// Lines with G30 or G31 are left out whole, as they always were. A line
+// whose motion is not known is listed whole with its number, and so is a
+// line of axis words while such a motion is modal. G20 and G21 (the units of
+// every length and feed of the line) and G80 are taken off the line here,
+// before any word of it is read. False when the line is done with.
+bool GcodeTranslator::TakeLineCodes(std::vector<std::string>& ignored) {
+  bool unknown = false, modal = false, known = false, units = false, cancel = false;
+  const size_t n = line_.size();
+  for (size_t p = line_.find('G'); p != kNone; p = line_.find('G', p + 1)) {
+    if (p + 2 < n && line_[p + 1] == '3' && (line_[p + 2] == '0' || line_[p + 2] == '1'))
+      return false;
+    int g = 0;
+    size_t q = p + 1;
+    while (q < n && q < p + 4 && IsDigit(line_[q])) g = g * 10 + (line_[q++] - '0');
+    if (q == p + 1) continue;
+    // G20, G21 and G80 as they are written, and deleted below.
+    const bool whole = q == p + 3 && (q == n || line_[q] != '.');
+    const uint8_t kind = kGKinds[static_cast<size_t>(g)];
+    known |= kind == kKnownMotion;
+    unknown |= (kind & kUnknownMotion) != 0;
+    modal |= kind == kUnknownModal;
+    if (whole && (g == 20 || g == 21)) units = true;
+    if (whole && g == 80) cancel = true;
   }
-  ignored.push_back(std::move(entry));
+  if (!unknown && modal_ == Code::Unknown && !known) {
+    for (char c : line_) {
+      if (c == 'X' || c == 'Y' || c == 'Z' || c == 'A') {
+        unknown = true;
+        break;
+      }
+    }
+  }
+  if (unknown) {
+    if (modal) modal_ = Code::Unknown;
+    std::string entry = "Řádek " + std::to_string(lineNo_) + ": ";
+    entry += Trim(line_);
+    ignored.push_back(std::move(entry));
+    return false;
+  }
+  if (!units && !cancel) return true;
+  // Delete the codes taken, whole words only ("G20" but not "G201", "G80.1").
+  size_t out = 0;
+  for (size_t p = 0; p < n;) {
+    if (line_[p] == 'G' && p + 2 < n && line_[p + 1] <= '8' &&
+        (p + 3 == n || (!IsDigit(line_[p + 3]) && line_[p + 3] != '.'))) {
+      std::string_view code(line_.data() + p, 3);
+      if (code == "G20" || code == "G21" || code == "G80") {
+        if (code == "G20") units_ = 25.4L;
+        if (code == "G21") units_ = 1;
+        coordFactor_ = config_.NasobitelSouradnic * units_;
+        if (code == "G80" && (IsCycle(modal_) || modal_ == Code::Unknown)) modal_ = Code::G0;
+        line_[out++] = ' ';
+        p += 3;
+        continue;
+      }
+    }
+    line_[out++] = line_[p++];
+  }
+  line_.resize(out);
   return true;
 }
 
 void GcodeTranslator::Finish() {
+  ResetAppends();
   if (held_ && Distance3D(lastOut_, current_) > kUnchanged) Flush();
 }
 
 void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& item) {
   item.clear();
   stop = false;
+  const bool firstStep = haveLineLetters_;
+  haveLineLetters_ = false;
   if (IsBlank(line)) return;
   // The letters of the line, looked up once: words are only deleted within
-  // a step, so a letter not seen here is not there.
-  uint32_t letters = 0;
-  for (char c : line) letters |= kLetterBits[static_cast<unsigned char>(c)];
-  letters_ = letters;
+  // a step, so a letter not seen here is not there. The first step of a
+  // line has them from its upper-casing (a code TakeLineCodes deleted may
+  // still count: that only makes a search find nothing).
+  letters_ = firstStep ? lineLetters_ : LettersOf(line);
 
   // 0. A held-back merged point is written before any line that does not
   // continue the straight feed.
@@ -441,7 +697,7 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
   // 1.
   Real v;
   NcNumberText text;
-  if (Has('T') && ReadWord('T', line, v)) {
+  if (Has('T') && Number('T', line, v)) {
     Real n = std::nearbyint(v) + 0.0L;
     if (!(n >= 1 && n <= 64)) {
       std::string number = WholeText(n);
@@ -457,20 +713,24 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
     forceFull_ = true;
     item += 'T';
     item += std::to_string(tool_);
-  } else if (Has('F') && ReadWord('F', line, v, &text)) {
+  } else if (Has('F') && Number('F', line, v, &text)) {
+    // An inch feed (inch per unit of time) becomes millimetres the same way.
     item += 'F';
-    if (config_.NasobitelRychlosti == 1 && text.size != 0) {
+    if (config_.NasobitelRychlosti == 1 && units_ == 1 && text.size != 0) {
       item.append(text.View());
     } else {
-      AppendNcNumber(item, v * config_.NasobitelRychlosti);
+      v *= config_.NasobitelRychlosti * units_;
+      if (InRange(v, 'F')) AppendNcNumber(item, v);
     }
-  } else if (Has('S') && ReadWord('S', line, v)) {
+  } else if (Has('S') && Number('S', line, v)) {
     item += 'S';
-    AppendNcNumber(item, v * config_.NasobitelOtacek);
-  } else if (!TakeMCode(line, item)) {
+    v *= config_.NasobitelOtacek;
+    if (InRange(v, 'S')) AppendNcNumber(item, v);
+  } else if (!refused_ && !TakeMCode(line, item)) {
     TakeGCode(line, stop, item);
-    if (stop) return;
   }
+  if (refused_) stop = true;
+  if (stop) return;
 
   // 2.
   if ((!item.empty() || !comment_.empty()) && item != "G1") AppendLine(item);
@@ -516,7 +776,8 @@ bool GcodeTranslator::TakeMCode(std::string& line, std::string& item) {
       found.assign(text);
     }
   };
-  for (int m = 9; m >= 3; --m) {
+  // M3..M9, then the program stops M0 and M1 (M2 is not taken).
+  for (int m : {9, 8, 7, 6, 5, 4, 3, 1, 0}) {
     text0m[2] = static_cast<char>('0' + m);
     consider(pos0m[m], text0m);
     textM[1] = static_cast<char>('0' + m);
@@ -546,7 +807,10 @@ bool GcodeTranslator::TakeMCode(std::string& line, std::string& item) {
   if (best == kNone) return false;
   line.erase(best, found.size());
   item = found;
-  if (item.size() > 1 && item[1] == '0') item.erase(1, 1);
+  if (item.size() > 2 && item[1] == '0') item.erase(1, 1);
+  // The optional stop M1 stops as M0 does: the machine knows one program
+  // stop, and a stop the program asks for is never skipped.
+  if (item == "M1") item = "M0";
   return true;
 }
 
@@ -581,8 +845,9 @@ void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item
     line.erase(pos, length);
   } else {
     if (!Has('X') && !Has('Y') && !Has('Z') && !Has('A')) return;
-    // Axis words beside a G code that is not known do not repeat a cycle.
-    if (IsCycle(modal_)) return;
+    // Axis words beside a G code that is not known do not repeat a cycle
+    // nor a motion that is not known.
+    if (IsCycle(modal_) || modal_ == Code::Unknown) return;
     code = modal_;
   }
 
@@ -601,8 +866,9 @@ void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item
     case Code::G4: {
       item = "G4";
       Real x;
-      if (ReadWord('X', line, x)) {
-        AppendNcWord(item, 'X', x * config_.NasobitelProdlev);
+      if (Has('X') && Number('X', line, x)) {
+        x *= config_.NasobitelProdlev;
+        if (InRange(x, 'X')) AppendNcWord(item, 'X', x);
       }
       break;
     }
@@ -612,7 +878,7 @@ void GcodeTranslator::TakeGCode(std::string& line, bool& stop, std::string& item
       break;
     case Code::G2:
     case Code::G3:
-      Arc(code, line, item);
+      Arc(code, line, stop, item);
       break;
     default:
       break;
@@ -627,6 +893,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   bool hasY = ReadAxis('Y', line, target_.Y, current_.Y, &axisText_[1]);
   bool hasZ = ReadAxis('Z', line, target_.Z, current_.Z, &axisText_[2]);
   bool hasA = ReadAxis('A', line, target_.A, current_.A, &axisText_[3]);
+  if (refused_) return;
   if (forceFull_ && !(hasX && hasY && hasZ)) {
     StopFirstMove(stop);
     return;
@@ -655,47 +922,95 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   held_ = false;
 }
 
-void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
+void GcodeTranslator::Arc(Code code, std::string& line, bool& stop, std::string& item) {
   modal_ = code;
   Vec4 end = current_;
   Vec4 centre = current_;
   item = CodeText(code);
   NcNumberText text;
-  if (ReadAxis('X', line, end.X, current_.X, &text)) AppendWord(item, 'X', end.X, text);
-  if (ReadAxis('Y', line, end.Y, current_.Y, &text)) AppendWord(item, 'Y', end.Y, text);
-  if (ReadAxis('Z', line, end.Z, current_.Z, &text)) AppendWord(item, 'Z', end.Z, text);
+  bool hasX = ReadAxis('X', line, end.X, current_.X, &text);
+  if (hasX) AppendWord(item, 'X', end.X, text);
+  bool hasY = ReadAxis('Y', line, end.Y, current_.Y, &text);
+  if (hasY) AppendWord(item, 'Y', end.Y, text);
+  bool hasZ = ReadAxis('Z', line, end.Z, current_.Z, &text);
+  if (hasZ) AppendWord(item, 'Z', end.Z, text);
 
-  // The two axes of the plane (XY, XZ or YZ) and the letters of their centre words.
+  // The two axes of the plane (XY, ZX or YZ) and the letters of their centre words.
   Real Vec4::*u = PlaneAxisU(plane_);
   Real Vec4::*w = PlaneAxisW(plane_);
   const char* centreLetters = PlaneCentreLetters(plane_);
   NcNumberText centreText[2];
-  Real r;
-  if (ReadWord('R', line, r)) {
+  Real r = 0;
+  const bool hasR = Has('R') && Number('R', line, r);
+  bool hasCentre = false;
+  if (!hasR) {
+    for (int i = 0; i < 2; ++i) {
+      Real Vec4::*axis = CentreAxis(centreLetters[i]);
+      hasCentre |= ReadAxis(centreLetters[i], line, centre.*axis, current_.*axis, &centreText[i]);
+    }
+  }
+  if (refused_) return;
+  // The first move after a tool change gives every axis, an arc as well.
+  if (forceFull_ && !(hasX && hasY && hasZ)) {
+    StopFirstMove(stop);
+    return;
+  }
+
+  const bool full =
+      !Differs(end.X, current_.X) && !Differs(end.Y, current_.Y) && !Differs(end.Z, current_.Z);
+  const Real du = end.*u - current_.*u;
+  const Real dw = end.*w - current_.*w;
+  // Arcs that cannot be cut as written are refused before anything moves.
+  if (hasR) {
     // The centre of the short arc of radius R in the plane (a negative R
-    // gives the long one). An R shorter than half the chord cannot reach
-    // the end point: it is taken as the half circle over the chord.
-    r *= config_.NasobitelSouradnic;
-    Real du = end.*u - current_.*u;
-    Real dw = end.*w - current_.*w;
-    Real chord = std::sqrt(du * du + dw * dw);
-    Real ratio = chord / (2 * r);
+    // gives the long one). An R that falls short of half the chord by no
+    // more than the arc tolerance is the half circle over the chord.
+    r *= coordFactor_;
+    if (!InRange(r, 'R')) return;
+    if (full) {
+      RefuseLine("celou kružnici nelze zadat poloměrem R", "ArcR");
+      return;
+    }
+    const Real chord = std::sqrt(du * du + dw * dw);
+    const Real ratio = chord / (2 * r);
     if (std::fabs(ratio) <= 1) {
       Real turn = std::acos(ratio);
       Real phi = std::atan2(dw, du);
       phi = code == Code::G2 ? phi - turn : phi + turn;
       centre.*u = current_.*u + r * std::cos(phi);
       centre.*w = current_.*w + r * std::sin(phi);
-    } else {
+    } else if (chord / 2 - std::fabs(r) <= ArcRadiusTolerance(chord / 2)) {
       centre.*u = current_.*u + du / 2;
       centre.*w = current_.*w + dw / 2;
+    } else {
+      RefuseLine("poloměr R " + FormatNcNumber(std::fabs(r)) +
+                     " nedosáhne konce oblouku (polovina tětivy " + FormatNcNumber(chord / 2) + ")",
+                 "ArcEnd");
+      return;
     }
+  } else if (!hasCentre) {
+    RefuseLine(std::string("oblouk bez středu (chybí ") + centreLetters[0] + ", " +
+                   centreLetters[1] + " nebo R)",
+               "ArcCentre");
+    return;
   } else {
-    ReadAxis(centreLetters[0], line, centre.*u, current_.*u, &centreText[0]);
-    ReadAxis(centreLetters[1], line, centre.*w, current_.*w, &centreText[1]);
+    const Real su = current_.*u - centre.*u, sw = current_.*w - centre.*w;
+    const Real eu = end.*u - centre.*u, ew = end.*w - centre.*w;
+    const Real startRadius = std::sqrt(su * su + sw * sw);
+    const Real endRadius = std::sqrt(eu * eu + ew * ew);
+    if (!(startRadius > kUnchanged)) {
+      RefuseLine("oblouk s nulovým poloměrem", "ArcCentre");
+      return;
+    }
+    if (!ArcEndOnCircle(startRadius, endRadius)) {
+      RefuseLine("konec oblouku neleží na jeho kružnici (poloměr na začátku " +
+                     FormatNcNumber(startRadius) + ", na konci " + FormatNcNumber(endRadius) + ")",
+                 "ArcEnd");
+      return;
+    }
   }
 
-  if (!Differs(end.X, current_.X) && !Differs(end.Y, current_.Y) && !Differs(end.Z, current_.Z)) {
+  if (full) {
     // 4. A full circle: two half circles, through the opposite point and back.
     const char* name = CodeText(code);
     Vec4 opposite{2 * centre.X - current_.X, 2 * centre.Y - current_.Y, 2 * centre.Z - current_.Z, 0};
@@ -709,23 +1024,25 @@ void GcodeTranslator::Arc(Code code, std::string& line, std::string& item) {
       AppendNcWord(body_, 'K', centre.Z);
       AppendLine(body_);
     }
+    forceFull_ = false;
     item.clear();
     return;
   }
 
   // 5.
-  AppendWord(item, centreLetters[0], centre.*u, centreText[0]);
-  AppendWord(item, centreLetters[1], centre.*w, centreText[1]);
+  AppendWord(item, centreLetters[0], centre.*CentreAxis(centreLetters[0]), centreText[0]);
+  AppendWord(item, centreLetters[1], centre.*CentreAxis(centreLetters[1]), centreText[1]);
   current_ = end;
   lastOut_ = end;
   held_ = false;
+  forceFull_ = false;
 }
 
 void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   // 1. The depth of a cycle without a Z word.
   cycleDepth_ = incremental_ ? -lastZDistance_ : target_.Z;
 
-  // 2.
+  // 2. Every word first: a line that is refused writes nothing.
   Vec4 start = current_;
   Vec4 at = current_;
   bool hasX = ReadAxis('X', line, at.X, current_.X);
@@ -733,20 +1050,38 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   ReadAxis('A', line, at.A, current_.A);
   Real v;
   if (code == Code::G83) {
-    if (ReadWord('Q', line, v)) {
-      peck_ = v;
+    if (Has('Q') && Number('Q', line, v)) {
+      // The peck is a length, but not scaled by the coordinate factor.
+      peck_ = v * units_;
       hasPeck_ = true;
-    } else if (forceFull_) {
+    } else if (forceFull_ && !refused_) {
       StopFirstMove(stop);
       return;
     }
-    cycleDwell_ = ReadWord('P', line, v) ? v * config_.NasobitelProdlev : 0;
+    cycleDwell_ = Has('P') && Number('P', line, v) ? v * config_.NasobitelProdlev : 0;
   }
-  if ((code == Code::G82 || code == Code::G89) && ReadWord('P', line, v))
+  if ((code == Code::G82 || code == Code::G89) && Has('P') && Number('P', line, v))
     cycleDwell_ = v * config_.NasobitelProdlev;
+  // R: the height the cycle starts from (absolute, or from the current Z).
+  Real rPlane = 0;
+  const bool hasR = ReadAxis('R', line, rPlane, current_.Z);
+  Real zWord = 0;
+  const bool hasZ = Has('Z') && Number('Z', line, zWord);
+  if (refused_ || !InRange(cycleDwell_, 'P') || !InRange(peck_, 'Q')) return;
   if (forceFull_ && !(hasX && hasY)) {
     StopFirstMove(stop);
     return;
+  }
+
+  // A tool below R rises to it before it moves across: the way to the hole
+  // must not cut through the material. R is then the cycle's start height.
+  if (hasR && rPlane > start.Z + kUnchanged) {
+    start.Z = at.Z = current_.Z = rPlane;
+    body_.assign("G0");
+    AppendNcWord(body_, 'Z', rPlane);
+    AppendLine(body_, CommentUse::Omit);
+    lastZDistance_ = std::fabs(rPlane - lastOut_.Z);
+    lastOut_.Z = rPlane;
   }
   target_ = at;
 
@@ -760,12 +1095,13 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   // 4. Depth. The kept depth is already scaled: a repeated cycle drills as
   // deep as the one before.
   Real depth;
-  if (ReadWord('Z', line, v)) {
-    v *= config_.NasobitelSouradnic;
-    depth = incremental_ ? start.Z + v : v;
+  if (hasZ) {
+    zWord *= coordFactor_;
+    depth = incremental_ ? start.Z + zWord : zWord;
   } else {
     depth = incremental_ ? start.Z + cycleDepth_ : cycleDepth_;
   }
+  if (!InRange(depth, 'Z')) return;
   Real distance = std::fabs(lastOut_.Z - depth);
   cycleDepth_ = incremental_ ? -distance : depth;
   target_.Z = depth;
@@ -794,11 +1130,19 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
     AppendLine(body_);
   } else {
     // Pecks of Q down to the depth, each out to the start and back to just
-    // above the last one. The count follows the distance drilled; a missing
-    // or unusable Q drills in one peck.
+    // above the last one: as many as it takes to reach the depth, the last
+    // one at the depth, none twice. A missing or unusable Q drills in one
+    // peck; a Q too small for the bound on a line's NC lines is refused.
     Real q = peck_;
-    bool usable = hasPeck_ && q > 0 && distance / q <= kMaxPecks;
-    long count = usable ? static_cast<long>(std::nearbyint(distance / q)) + 1 : 1;
+    bool usable = hasPeck_ && q > 0 && depth < start.Z;
+    Real pecks = usable ? std::fmax(1, std::ceil((distance - kUnchanged) / q)) : 1;
+    if (pecks * 4 > static_cast<Real>(settings_.MaxNcLinesPerLine)) {
+      RefuseLine("řádek dává více než " + std::to_string(settings_.MaxNcLinesPerLine) +
+                     " NC řádků (krok Q " + FormatNcNumber(q) + ")",
+                 "LineOutput");
+      return;
+    }
+    const long count = static_cast<long>(pecks);
     for (long i = 1; i <= count; ++i) {
       Real z = usable ? start.Z - static_cast<Real>(i) * q : depth;
       if (z < depth) z = depth;
@@ -833,7 +1177,9 @@ namespace {
 
 // Lines of a G-code file as views into the read buffer: an ASCII line (nearly
 // every line of a program) is handed over without a copy, a line with other
-// bytes is converted from Windows-1250. Line ends CR LF or LF.
+// bytes is converted from Windows-1250. Line ends CR LF or LF. A line longer
+// than the translator takes is handed over with one byte more than that (so
+// that it is refused), not whole: memory stays bounded.
 class GcodeLineReader {
  public:
   bool Open(const std::filesystem::path& file) {
@@ -851,11 +1197,11 @@ class GcodeLineReader {
       if (nl != nullptr) {
         size_t length = static_cast<size_t>(nl - start);
         pos_ += length + 1;
-        if (carry_.empty()) return Finish(std::string_view(start, length), line);
-        carry_.append(start, length);
+        if (carry_.empty()) return Finish(std::string_view(start, std::min(length, kKept)), line);
+        Carry(start, length);
         return FinishCarry(line);
       }
-      carry_.append(start, end_ - pos_);
+      Carry(start, end_ - pos_);
       pos_ = end_ = 0;
       if (eof_) break;
       end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -867,6 +1213,12 @@ class GcodeLineReader {
   }
 
  private:
+  static constexpr size_t kKept = GcodeTranslator::kLineBytesMax + 1;
+
+  void Carry(const char* bytes, size_t length) {
+    carry_.append(bytes, std::min(length, kKept - std::min(kKept, carry_.size())));
+  }
+
   bool FinishCarry(std::string_view& line) {
     held_.swap(carry_);
     carry_.clear();
@@ -939,15 +1291,20 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
   // 4.
   GcodeLineReader reader;
   if (!reader.Open(file)) return {TranslateStatus::Missing, 0};
-  std::string_view line;
-  while (reader.Next(line)) {
-    if (progress && remaining > 0) {
-      if (remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
-      --remaining;
+  // Running out of memory stops the translation, not the program.
+  try {
+    std::string_view line;
+    while (reader.Next(line)) {
+      if (progress && remaining > 0) {
+        if (remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
+        --remaining;
+      }
+      if (!translator.TranslateLine(line, job.Ignored)) break;
     }
-    if (!translator.TranslateLine(line, job.Ignored)) break;
+    if (!translator.Outcome().Stopped()) translator.Finish();
+  } catch (const std::bad_alloc&) {
+    translator.RefuseOutOfMemory();
   }
-  if (!translator.Outcome().Stopped()) translator.Finish();
   job.WorkPlane = translator.WorkPlane();
   job.GcodeNoAFeed = translator.GcodeNoAFeed();
   return translator.Outcome();

@@ -60,6 +60,25 @@ TEST(TextFileTest, UnconvertibleBytesAndCharactersAreReportedWithTheirLine) {
   EXPECT_EQ(writeIssues[0].line, 2u);
 }
 
+// A broken byte sequence costs one "?" and never the valid characters after it.
+TEST(TextFileTest, BrokenUtf8LosesNoCharacterAfterIt) {
+  const struct {
+    const char* utf8;
+    const char* written;
+  } cases[] = {
+      {"\xC3\x41\x42", "?AB"},                // a lead byte without its continuation
+      {"\xE4\xB8\x41", "?A"},                 // a three-byte lead with one of two
+      {"\xC3\xA1\x80x", "\xE1?x"},            // "á", then a stray continuation byte
+      {"\xF0\x9F\x98\x80\xC4\x8D", "?\xE8"},  // a character beyond the code page, then "č"
+      {"ab\xC3", "ab?"},                      // cut at the end
+  };
+  for (const auto& c : cases) {
+    std::vector<TextIssue> issues;
+    EXPECT_EQ(Utf8ToCp1250(c.utf8, &issues), c.written) << c.utf8;
+    EXPECT_FALSE(issues.empty());
+  }
+}
+
 TEST(TextFileTest, MissingFileAndUnwritablePathAreErrors) {
   TempDir dir;
   std::vector<std::string> lines;

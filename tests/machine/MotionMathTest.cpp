@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
+#include "base/Paths.h"
 #include "machine/MotionMath.h"
 #include "machine/Position.h"
 #include "machine/TravelCheck.h"
+#include "nc/NcArc.h"
+#include "nc/NcProgram.h"
+#include "tests/support/EventLog.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ScriptedOperator.h"
+#include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
@@ -127,6 +135,22 @@ TEST(MotionMathTest, ArcChordsKeepWithinTheTolerance) {
   EXPECT_EQ(ChordPoint(plan, start, end, centre, 2, plan.Chords), end);
 }
 
+TEST(MotionMathTest, ClockwiseArcInTheXzPlaneGoesDownAsSeenFromPlusY) {
+  // G18 G2 X10 Z0 I5 K0 from the origin: the chords pass through Z -5.
+  const Vec4 start{0, 0, 0, 0}, end{10, 0, 0, 0}, centre{5, 0, 0, 0};
+  Real Vec4::*u = PlaneAxisU(2);
+  Real Vec4::*w = PlaneAxisW(2);
+  ArcPlan plan = PlanArc(start.*u - centre.*u, start.*w - centre.*w, end.*u - centre.*u,
+                         end.*w - centre.*w, true, 0.01L, 1000);
+  Real lowest = 0;
+  for (int64_t i = 1; i <= plan.Chords; ++i) {
+    Vec4 p = ChordPoint(plan, start, end, centre, 2, i);
+    EXPECT_LE(p.Z, 1e-12L);
+    lowest = std::min(lowest, p.Z);
+  }
+  EXPECT_LT(lowest, -4.99L);
+}
+
 TEST(MotionMathTest, AccelerationParameterIsLimited) {
   EXPECT_EQ(AccelerationParam(200, 80), 16);
   EXPECT_EQ(AccelerationParam(0.001L, 80), 1);
@@ -184,6 +208,30 @@ TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
     EXPECT_EQ(DataFitsTravel(extent, state), c.fits) << c.what;
   }
   EXPECT_TRUE(DataFitsTravel(NcExtent{}, state));  // nothing to check
+}
+
+// A program about to run is checked from where the machine stands: an arc
+// as its first motion counts with its whole way, not just its end.
+TEST(TravelCheckTest, ProgramIsCheckedFromTheMachinePositionArcsIncluded) {
+  testing::TempDir dir;
+  Paths paths(dir.Path());
+  testing::FakeClock clock;
+  testing::ScriptedOperator op;
+  TLog log(paths, clock, &op);
+  MachineState state;
+  state.Limit = {400, 400, -50, 360};
+  state.MachinePos = {50, 100, 0, 0};  // work coordinates are machine ones here
+  NcProgram program;
+  // Clockwise from (50, 100) round (50, 200) to (50, 300): out to X -50.
+  program.Append("N1 G2 X50.0 Y300.0 Z0.0 I50.0 J200.0");
+  program.Append("N2 G0 X60.0 Y60.0 Z-1.0");
+  op.Expect("Strojní dráhy mimo prostor stroje");
+  EXPECT_FALSE(CheckProgramInTravel(program, state, op, log));
+  EXPECT_EQ(testing::LoggedEvents(dir).back(), "Error:Data out of limits");
+  // Counter-clockwise the same arc stays inside.
+  NcProgram inside;
+  inside.Append("N1 G3 X50.0 Y300.0 Z0.0 I50.0 J200.0");
+  EXPECT_TRUE(CheckProgramInTravel(inside, state, op, log));
 }
 
 }  // namespace

@@ -45,10 +45,31 @@ TEST(NcExtentTest, ArcsWidenByTheQuarterPointsTheyPass) {
   NcExtent round = ExtentOf({"N1 G0 X0.0 Y0.0 Z0.0", "N2 G2 X0.0 Y0.0 I5.0 J0.0"});
   ExpectNear(round.Min, {0, -5, 0, 0});
   ExpectNear(round.Max, {10, 5, 0, 0});
-  // In the XZ plane the bulge is in Z; directions are measured from X towards Z.
+  // In the XZ plane the bulge is in Z; seen from +Y a clockwise arc from
+  // X0 to X10 goes down.
   NcExtent xz = ExtentOf({"N1 G18", "N2 G0 X0.0 Y0.0 Z0.0", "N3 G2 X10.0 Z0.0 I5.0 K0.0"});
-  ExpectNear(xz.Min, {0, 0, 0, 0});
-  ExpectNear(xz.Max, {10, 0, 5, 0});
+  ExpectNear(xz.Min, {0, 0, -5, 0});
+  ExpectNear(xz.Max, {10, 0, 0, 0});
+}
+
+// From where the machine stands, the first motion counts, an arc with its
+// whole way: the extent the travel check holds against the machine.
+TEST(NcExtentTest, FromTheStartEveryMotionCountsTheFirstArcToo) {
+  NcProgram program;
+  for (const char* line : {"N1 G2 X-200.0 Y0.0 Z0.0 I-100.0 J0.0", "N2 G0 X10.0 Y10.0 Z-1.0"})
+    program.Append(line);
+  // Clockwise from (0, 0) round (-100, 0): down to Y -100 on the way.
+  NcExtent e = ProgramExtent(program, {0, 0, 0, 0});
+  ASSERT_TRUE(e.Valid);
+  ExpectNear(e.Min, {-200, -100, -1, 0});
+  ExpectNear(e.Max, {10, 10, 0, 0});
+  // Axes a line does not give stay where the machine is.
+  NcProgram partial;
+  partial.Append("N1 G1 X5.0");
+  e = ProgramExtent(partial, {1, 2, 3, 4});
+  ExpectNear(e.Min, {5, 2, 3, 4});
+  ExpectNear(e.Max, {5, 2, 3, 4});
+  EXPECT_FALSE(ProgramExtent(NcProgram(), {1, 2, 3, 4}).Valid);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(NcViewTest, ArcsOverHalfATurnAreSplitAndArcsOutsideXYBecomeChords) {
   for (const Pline3DVertex& p : v) {
     EXPECT_EQ(p.A, 0);
     EXPECT_NEAR(static_cast<double>(std::hypot(p.X - 5, p.Z)), 5.0, 1e-9);
-    EXPECT_GE(p.Z, -1e-9);  // clockwise in X towards Z: over the top
+    EXPECT_LE(p.Z, 1e-9);  // clockwise as seen from +Y: down into Z
   }
   ExpectVertex(v.back(), 0, 10, 0, 0);
   EXPECT_EQ(state.WorkPlane, 2);
