@@ -57,10 +57,11 @@ std::vector<std::string> ParamLines(const MachineState& state);
 // Writes the parameters to `path` (replacing it), then appends the setup block.
 std::optional<IoError> ParamToFile(const MachineState& state, const std::filesystem::path& path);
 
-// ParamToFile through save with backup: the previous file becomes the ".bak";
-// a write that fails leaves the file and its backup as they were.
-std::optional<IoError> SaveParamFile(const MachineState& state,
-                                     const std::filesystem::path& target);
+// ParamToFile through save with backup: the previous file becomes the ".bak",
+// with a password it held in clear hashed (`cost`); a write that fails leaves
+// the file and its backup as they were.
+std::optional<IoError> SaveParamFile(const MachineState& state, const std::filesystem::path& target,
+                                     HashCost cost = HashCost::Interactive);
 
 // The lowest speed, mm/s: MinPulsu over the smallest linear gearing. Left as
 // it is while a gearing is not positive.

@@ -248,7 +248,15 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
   op_.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(app_.FormClose());
 
-  EXPECT_EQ(dir_.ReadBytes("Default.bak"), kOlderCfg);
+  // The previous file, its clear password hashed.
+  std::vector<std::string> backup = dir_.ReadLines("Default.bak");
+  ASSERT_EQ(backup.size(), 7u);
+  EXPECT_TRUE(backup[2].starts_with("  CfgHeslo=$argon2id$"));
+  EXPECT_TRUE(PasswordUnlocks(backup[2].substr(11), "tajne"));
+  backup[2] = "  CfgHeslo=tajne";
+  std::string joined;
+  for (const std::string& line : backup) joined += line + "\r\n";
+  EXPECT_EQ(joined, kOlderCfg);
   EXPECT_EQ(dir_.ReadLines("Default.cfg"), ParamLines(state_));
   std::vector<std::string> events = LoggedEvents(dir_);
   auto save = std::find(events.begin(), events.end(), "MachineParam AutoSaveProgEnd");
@@ -258,7 +266,6 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
   // The password still opens the lock, and is now in no file in clear.
   EXPECT_TRUE(PasswordUnlocks(state_.CfgPassword, "tajne"));
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    if (entry.path().filename() == "Default.bak") continue;
     std::string text = UpperAscii(dir_.ReadBytes(entry.path().filename().string()));
     EXPECT_EQ(text.find("TAJNE"), std::string::npos) << entry.path();
   }
