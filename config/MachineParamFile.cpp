@@ -346,7 +346,10 @@ bool FileToParam(MachineState& state, const std::filesystem::path& path,
 
   // 2.
   TextLineReader file;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path)) {
+    if (options.readError != nullptr) *options.readError = file.Error();
+    return false;
+  }
   for (InputParam& input : state.Params.Intr) input.Enabled = input.ActiveHigh = false;
   for (IoUnitParams& unit : state.Params.Io) {
     for (IoInputParam& input : unit.Inputs) input.Alrm1 = input.Plrt = input.Alrm2 = false;
@@ -357,6 +360,10 @@ bool FileToParam(MachineState& state, const std::filesystem::path& path,
   std::string line;
   while (file.ReadLine(line)) reader.Line(file.LineNumber(), line);
   file.Close();
+  if (file.Error() != 0) {
+    if (options.readError != nullptr) *options.readError = file.Error();
+    return false;
+  }
   if (options.diag != nullptr) {
     for (const TextIssue& issue : file.Issues()) {
       options.diag->Report({path.string(), issue.line, "", issue.detail});

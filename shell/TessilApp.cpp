@@ -1,5 +1,6 @@
 #include "shell/TessilApp.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -29,8 +30,8 @@ std::string CurrentDir() {
 
 }  // namespace
 
-TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock,
-                     Operator& op, Pump& pump, TransportFactory transports)
+TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock, Operator& op,
+                     Pump& pump, TransportFactory transports)
     : state_(state),
       log_(log),
       paths_(paths),
@@ -54,10 +55,13 @@ bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
   state_.DataFileName = cmd.DataFileName;
   state_.CmdLineEcho = cmd.CmdLineEcho;
 
-  // 4. Without the machine parameter file the program does not start.
-  std::error_code ec;
-  if (!std::filesystem::exists(paths_.InExeDir(state_.CfgFileName), ec)) {
-    ShowMessage(op_, "Konfiguracni soubor neni k dispozici", PromptKind::Error);
+  // 4. Without the machine parameter file the program does not start; a file
+  // that cannot be read (a folder, no permission) is no better than none, and
+  // the box says why.
+  if (std::optional<IoError> error = CheckReadable(paths_.InExeDir(state_.CfgFileName))) {
+    std::string text = "Konfiguracni soubor neni k dispozici";
+    if (error->code != ENOENT) text += "\r\n" + error->Text();
+    ShowMessage(op_, text, PromptKind::Error);
     log_.Event("Error:CFG");
     return false;
   }
@@ -186,8 +190,10 @@ void TessilApp::TimerWarning() {
   bool inputKey = state_.Params.InputKey;
   state_.Params.InputKey = false;
   if (!state_.DataFileName.empty() && LowerExtension(state_.DataFileName) == ".nc") {
-    Reload3D(state_, paths_.InExeDir(state_.DataFileName).string(), paths_, op_, log_);
-    log_.Event("Data3D Load:" + state_.DataFileName);
+    const std::string path = paths_.InExeDir(state_.DataFileName).string();
+    if (Reload3D(state_, path, paths_, op_, log_).loaded) {
+      log_.Event("Data3D Load:" + state_.DataFileName);
+    }
   }
   state_.Params.InputKey = inputKey;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/Strings.h"
@@ -57,6 +59,43 @@ TEST_F(TessilAppTest, RefusesToStartWithoutTheMachineParameterFile) {
   op_.Expect("Konfiguracni soubor neni k dispozici");
   EXPECT_FALSE(app_.ProgramEntry({"Missing.cfg"}));
   EXPECT_EQ(LoggedEvents(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
+}
+
+// A folder in place of the file is refused as a missing file is, with the reason.
+TEST_F(TessilAppTest, FolderInPlaceOfTheParameterFileIsRefused) {
+  std::filesystem::create_directory(dir_ / "Folder.cfg");
+  op_.Expect("Konfiguracni soubor neni k dispozici");
+  EXPECT_FALSE(app_.ProgramEntry({"Folder.cfg"}));
+  EXPECT_EQ(op_.Seen().back().text, "Konfiguracni soubor neni k dispozici\r\nChyba čtení souboru " +
+                                        (dir_ / "Folder.cfg").string() + ": Is a directory");
+  EXPECT_EQ(LoggedEvents(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
+}
+
+TEST_F(TessilAppTest, ParameterFileWithoutReadPermissionIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000; the folder case stands in";
+  std::filesystem::permissions(dir_ / "Default.cfg", std::filesystem::perms::none);
+  op_.Expect("Permission denied");
+  EXPECT_FALSE(app_.ProgramEntry({}));
+}
+
+// "Tessil /x/Abs.cfg /x/part.nc": both are found where they are.
+TEST_F(TessilAppTest, AbsolutePathsOfTheCommandLineKeepTheirRoot) {
+  TempDir elsewhere;
+  elsewhere.WriteBytes("Abs.cfg",
+                       "MACHINE\r\n  LimitX=250\r\n  OnStartRefer=TRUE\r\nENDMACHINE\r\n");
+  elsewhere.WriteBytes("part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
+  dir_.Enter();  // Control.nc goes to the working folder
+  ASSERT_TRUE(
+      app_.ProgramEntry({(elsewhere / "Abs.cfg").string(), (elsewhere / "part.nc").string()}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_EQ(state_.Limit.X, 250);
+  app_.TimerWarning();
+  EXPECT_EQ(state_.NcProgram.Size(), 2u);
+  std::vector<std::string> events = LoggedEvents(dir_);
+  EXPECT_NE(
+      std::find(events.begin(), events.end(), "Data3D Load:" + (elsewhere / "part.nc").string()),
+      events.end());
 }
 
 TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
@@ -187,7 +226,8 @@ TEST_F(TessilAppTest, StartupQuestionText) {
       "ale stroj může fyzicky být jinde. Nalezením počátku se\r\n"
       "stroj dostane do jednoznačně definovaného stavu.\r\n\r\n"
       "(Parkovací poloha  10.000,  20.000,  -3.000,   0.000)\r\n"
-      "(ProgDir: " + paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
+      "(ProgDir: " +
+      paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
       ")\r\n"
       "(Params: )";
   EXPECT_EQ(app_.StartupQuestion(), expected);
