@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +54,9 @@ constexpr const char* kUsage =
 
 volatile std::sig_atomic_t sigints = 0;  // Ctrl+C so far
 
-void OnInterrupt(int) { sigints = sigints + 1; }
+void OnInterrupt(int) {
+  sigints = sigints + 1;
+}
 
 // The window's message loop, on a terminal: Ctrl+C becomes the end request.
 class ConsolePump final : public Pump {
@@ -157,10 +160,14 @@ class ConsoleToolChange final : public ToolChangeHandler {
 const char* ResultText(RunResult result, bool interrupted) {
   if (result == RunResult::LinkFailed && interrupted) return "interrupted";
   switch (result) {
-    case RunResult::Completed: return "completed";
-    case RunResult::Ended: return "ended";
-    case RunResult::LinkFailed: return "LinkFailed";
-    case RunResult::Refused: return "refused";
+    case RunResult::Completed:
+      return "completed";
+    case RunResult::Ended:
+      return "ended";
+    case RunResult::LinkFailed:
+      return "LinkFailed";
+    case RunResult::Refused:
+      return "refused";
   }
   return "?";
 }
@@ -189,15 +196,22 @@ int RunProgramCommand(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::error_code ec;
-  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-    std::cerr << (file.empty() ? std::string(kUsage) : "tessil-cli run: " + file + ": no such file\n");
+  if (file.empty()) {
+    std::cerr << kUsage;
     return 2;
+  }
+  ConsoleOperator op;
+  if (std::optional<IoError> error = CheckReadable(file)) {
+    if (error->code == ENOENT) {
+      std::cerr << "tessil-cli run: " << file << ": no such file\n";
+      return 2;
+    }
+    ShowIoError(op, *error);
+    return 1;
   }
 
   Paths paths = Paths::FromEnvironment();
   SystemClock clock;
-  ConsoleOperator op;
   TLog log(paths, clock, &op);
   MachineState state;
   if (!ReadMachineSetup(state, paths, cfg, op, "run")) return 1;
@@ -213,8 +227,8 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   ConsoleFace face(clock);
   ConsoleToolChange toolChange(face);
   const bool interactive = isatty(STDIN_FILENO) != 0 && !onInterrupt;
-  ConsoleInterruptDialog intrDialog(state, onInterrupt, interactive, [&face] { face.Finish(); },
-                                    sigints);
+  ConsoleInterruptDialog intrDialog(
+      state, onInterrupt, interactive, [&face] { face.Finish(); }, sigints);
   ConsoleGlobalZ globalZ;
   Interrupts interrupts(intrDialog, interactive ? &globalZ : nullptr);
   EngineSeams seams;
