@@ -131,6 +131,7 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     if (result.outcome.status == TranslateStatus::Completed) BuildNcView(state.NcProgram, state);
   }
   result.loaded = true;
+  state.DataName = fs::path(name).stem().string();
   result.extent = ProgramExtent(state.NcProgram);
 
   // 6. The control copy of what was loaded, also after a stop; never over
@@ -187,6 +188,16 @@ bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog
     return false;
   }
   return true;
+}
+
+bool Save3DAs(MachineState& state, const Paths& paths, Operator& op, TLog& log) {
+  FileChoice choice;
+  choice.caption = "Uložit 3D jako";
+  choice.filter = "NC data (G-kódy) (*.nc)|*.nc";
+  choice.folder = state.Setup.DataDir3D.empty() ? paths.ExeDirText() : state.Setup.DataDir3D;
+  choice.fileName = state.DataName;
+  const std::string path = op.ChooseFile(choice);
+  return !path.empty() && Save3D(state, path, op, log);
 }
 
 }  // namespace tessil

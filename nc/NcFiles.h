@@ -66,4 +66,9 @@ Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Pa
 // ".bak"). True when the file was written.
 bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log);
 
+// "Uložit 3D" with its dialog ("Uložit 3D jako", *.nc), started in DataDir3D
+// (else the program folder) with the current data name proposed, then
+// Save3D. False when the operator cancelled or nothing was written.
+bool Save3DAs(MachineState& state, const Paths& paths, Operator& op, TLog& log);
+
 }  // namespace tessil

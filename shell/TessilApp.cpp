@@ -164,6 +164,20 @@ void TessilApp::ShowLinkFailure() {
   op_.Ask(box);
 }
 
+bool TessilApp::SaveDataOnExit() {
+  if (!state_.MainList.Empty()) {
+    // SAVE OF THE DRAWING ON EXIT: "Uložit 2D" (the drawing as a KDF file,
+    // with its own save dialog) belongs here once the KDF writer exists.
+    // Until then the program stays open rather than close without it.
+    ShowMessage(op_, "Výkres zatím nelze uložit (Uložit 2D chybí). Program zůstává otevřený.",
+                PromptKind::Warning);
+    log_.Event("Error:Data2D Save missing");
+    return false;
+  }
+  if (state_.NcProgram.Empty()) return true;  // nothing loaded, nothing to save
+  return Save3DAs(state_, paths_, op_, log_);
+}
+
 std::string TessilApp::StartupQuestion() const {
   return "Provést nalezení počátku a najetí na parkovací polohu?\r\n"
          "Doporučuje 5 ze 4 odborníků na obrábění...\r\n\r\n"
@@ -214,6 +228,8 @@ bool TessilApp::FormClose() {
   end.cancelButton = static_cast<int>(EndChoice::Cancel);
   EndChoice choice = static_cast<EndChoice>(op_.Ask(end));
   if (choice == EndChoice::Cancel) return false;
+  // A save that is cancelled or fails keeps the program open: the data stay.
+  if (choice == EndChoice::Save && !SaveDataOnExit()) return false;
 
   // 4. Whatever the controller still sends.
   if (link_.IsOpen()) {

@@ -22,7 +22,8 @@ namespace tessil {
 inline constexpr const char* kAppTitle = "Tessil";
 inline constexpr const char* kMainCaption = "Tessil 1.173";
 inline constexpr int kStartupTickMs = 500;  // the first TimerWarning tick after the first showing
-inline constexpr int kComBuffWaitMs = 1000;  // the wait for what the controller still sends at the end
+inline constexpr int kComBuffWaitMs =
+    1000;  // the wait for what the controller still sends at the end
 
 // Buttons of the end dialog TEndDialog, left to right.
 enum class EndChoice { Save = 0, DontSave = 1, Cancel = 2 };
@@ -47,7 +48,7 @@ class TessilApp {
   // The one tick of TimerWarning.
   void TimerWarning();
   // The close request (FormClose): false when the operator chose to go back
-  // to the program.
+  // to the program, or chose to save and the save did not happen.
   bool FormClose();
 
   // The text of the start-up question (StartupQuestion) for the current state.
@@ -69,6 +70,10 @@ class TessilApp {
  private:
   // The "Chyba komunikace" box with the possible causes of a failed connection.
   void ShowLinkFailure();
+  // "ANO" in the end dialog: the loaded data saved as "Uložit" saves them
+  // (the drawing as "Uložit 2D", else the NC program as "Uložit 3D", each
+  // asking where). False when nothing was saved that should have been.
+  bool SaveDataOnExit();
 
   MachineState& state_;
   TLog& log_;

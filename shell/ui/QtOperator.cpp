@@ -1,6 +1,8 @@
 #include "shell/ui/QtOperator.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
@@ -13,10 +15,14 @@ namespace {
 
 QMessageBox::Icon IconOf(PromptKind kind) {
   switch (kind) {
-    case PromptKind::Information: return QMessageBox::Information;
-    case PromptKind::Warning: return QMessageBox::Warning;
-    case PromptKind::Error: return QMessageBox::Critical;
-    case PromptKind::Confirmation: return QMessageBox::Question;
+    case PromptKind::Information:
+      return QMessageBox::Information;
+    case PromptKind::Warning:
+      return QMessageBox::Warning;
+    case PromptKind::Error:
+      return QMessageBox::Critical;
+    case PromptKind::Confirmation:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -29,7 +35,31 @@ QMessageBox::StandardButton StandardOf(const std::string& label) {
   return QMessageBox::NoButton;
 }
 
+// "Description (*.x)|*.x|..." as the window system's filter list.
+QString FilterOf(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    if (!description.contains('(')) description += " (" + parts[i + 1] + ")";
+    filters << description;
+  }
+  return filters.join(";;");
+}
+
 }  // namespace
+
+std::string QtOperator::ChooseFile(const FileChoice& choice) {
+  const QString caption = QString::fromStdString(choice.caption);
+  const QString start =
+      QDir(QString::fromStdString(choice.folder)).filePath(QString::fromStdString(choice.fileName));
+  // The caller asks "Přepsat soubor ?" itself.
+  const QString path =
+      choice.save ? QFileDialog::getSaveFileName(parent_, caption, start, FilterOf(choice.filter),
+                                                 nullptr, QFileDialog::DontConfirmOverwrite)
+                  : QFileDialog::getOpenFileName(parent_, caption, start, FilterOf(choice.filter));
+  return path.toStdString();
+}
 
 int QtOperator::Ask(const Prompt& prompt) {
   QMessageBox box(parent_);
@@ -51,7 +81,8 @@ int QtOperator::Ask(const Prompt& prompt) {
   int cancel = prompt.cancelButton >= 0 ? prompt.cancelButton : static_cast<int>(labels.size()) - 1;
   if (prompt.defaultButton >= 0 && prompt.defaultButton < static_cast<int>(buttons.size()))
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons[prompt.defaultButton]));
-  if (cancel >= 0 && cancel < static_cast<int>(buttons.size())) box.setEscapeButton(buttons[cancel]);
+  if (cancel >= 0 && cancel < static_cast<int>(buttons.size()))
+    box.setEscapeButton(buttons[cancel]);
 
   if ((prompt.offsetX != 0 || prompt.offsetY != 0) && parent_ != nullptr) {
     QPoint centre = parent_->mapToGlobal(parent_->rect().center());

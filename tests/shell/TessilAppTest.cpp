@@ -264,6 +264,29 @@ TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
   EXPECT_NE(std::find(events.begin(), events.end(), "RefMove:Yes"), events.end());
 }
 
+// "ANO" saves the loaded program as "Uložit 3D" does, asking where with its
+// name proposed; a save that does not happen keeps the program open.
+TEST_F(TessilAppTest, YesInTheEndDialogSavesTheLoadedProgram) {
+  dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
+  dir_.Enter();
+  ASSERT_TRUE(app_.ProgramEntry({"Part.nc"}));
+  app_.FormCreate();
+  app_.FormShow();
+  state_.Params.OnStartRefer = true;
+  app_.TimerWarning();
+  ASSERT_FALSE(state_.NcProgram.Empty());
+
+  op_.Expect("Uložit soubor ?", "ANO").ExpectFile("Uložit 3D jako", "");
+  EXPECT_FALSE(app_.FormClose());
+  EXPECT_EQ(op_.FilesSeen().back().fileName, "Part");
+  EXPECT_TRUE(state_.Line.LinkOnline);  // still running
+
+  op_.Expect("Uložit soubor ?", "ANO").ExpectFile("Uložit 3D jako", (dir_ / "Saved.nc").string());
+  EXPECT_TRUE(app_.FormClose());
+  EXPECT_EQ(dir_.ReadLines("Saved.nc"),
+            (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
+}
+
 TEST_F(TessilAppTest, CancelInTheEndDialogKeepsRunningAndWritesNothing) {
   ASSERT_TRUE(app_.ProgramEntry({}));
   size_t before = LoggedEvents(dir_).size();
