@@ -14,7 +14,7 @@ enum class PromptKind { Information, Warning, Error, Confirmation };
 
 struct Prompt {
   PromptKind kind = PromptKind::Information;
-  std::string caption;  // empty: the application title
+  std::string caption;               // empty: the application title
   std::string text;
   std::vector<std::string> buttons;  // left to right; empty means one "OK"
   int defaultButton = 0;             // index taken by Enter

@@ -42,8 +42,8 @@ std::string Paths::ExeDirText() const {
 }
 
 bool IsDriveRootName(std::string_view name) {
-  return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
-         (name[2] == '\\' || name[2] == '/');
+  return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+         name[1] == ':' && (name[2] == '\\' || name[2] == '/');
 }
 
 fs::path Paths::InExeDir(std::string_view name) const {

@@ -97,9 +97,9 @@ class Cp1250Converter {
       unsigned char c = static_cast<unsigned char>(*in);
       size_t skip = decoding ? 1 : std::min(Utf8Length(c), inLeft);
       if (issues) {
-        std::string what =
-            decoding ? "byte " + HexByte(c) + " has no character in Windows-1250"
-                     : "character \"" + std::string(in, skip) + "\" has no byte in Windows-1250";
+        std::string what = decoding ? "byte " + HexByte(c) + " has no character in Windows-1250"
+                                    : "character \"" + std::string(in, skip) +
+                                          "\" has no byte in Windows-1250";
         issues->push_back({line, what});
       }
       out += decoding ? "\xEF\xBF\xBD" : "?";

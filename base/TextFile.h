@@ -18,8 +18,8 @@
 namespace tessil {
 
 struct TextIssue {
-  size_t line = 0;     // 1-based
-  std::string detail;  // "byte 0x81 has no character in Windows-1250"
+  size_t line = 0;      // 1-based
+  std::string detail;   // "byte 0x81 has no character in Windows-1250"
 };
 
 class Cp1250Converter;

@@ -54,9 +54,7 @@ constexpr const char* kUsage =
 
 volatile std::sig_atomic_t sigints = 0;  // Ctrl+C so far
 
-void OnInterrupt(int) {
-  sigints = sigints + 1;
-}
+void OnInterrupt(int) { sigints = sigints + 1; }
 
 // The window's message loop, on a terminal: Ctrl+C becomes the end request.
 class ConsolePump final : public Pump {
@@ -160,14 +158,10 @@ class ConsoleToolChange final : public ToolChangeHandler {
 const char* ResultText(RunResult result, bool interrupted) {
   if (result == RunResult::LinkFailed && interrupted) return "interrupted";
   switch (result) {
-    case RunResult::Completed:
-      return "completed";
-    case RunResult::Ended:
-      return "ended";
-    case RunResult::LinkFailed:
-      return "LinkFailed";
-    case RunResult::Refused:
-      return "refused";
+    case RunResult::Completed: return "completed";
+    case RunResult::Ended: return "ended";
+    case RunResult::LinkFailed: return "LinkFailed";
+    case RunResult::Refused: return "refused";
   }
   return "?";
 }
@@ -227,8 +221,8 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   ConsoleFace face(clock);
   ConsoleToolChange toolChange(face);
   const bool interactive = isatty(STDIN_FILENO) != 0 && !onInterrupt;
-  ConsoleInterruptDialog intrDialog(
-      state, onInterrupt, interactive, [&face] { face.Finish(); }, sigints);
+  ConsoleInterruptDialog intrDialog(state, onInterrupt, interactive, [&face] { face.Finish(); },
+                                    sigints);
   ConsoleGlobalZ globalZ;
   Interrupts interrupts(intrDialog, interactive ? &globalZ : nullptr);
   EngineSeams seams;

@@ -40,8 +40,7 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& 
   buffer.reserve(kWriteChunk + 1024);
   bool failed = false;
   auto flush = [&]() {
-    if (!failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
-      failed = true;
+    if (!failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) failed = true;
     buffer.clear();
   };
   size_t remaining = program.Size();

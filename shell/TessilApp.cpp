@@ -30,8 +30,8 @@ std::string CurrentDir() {
 
 }  // namespace
 
-TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock, Operator& op,
-                     Pump& pump, TransportFactory transports)
+TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& clock,
+                     Operator& op, Pump& pump, TransportFactory transports)
     : state_(state),
       log_(log),
       paths_(paths),

@@ -22,8 +22,7 @@ namespace tessil {
 inline constexpr const char* kAppTitle = "Tessil";
 inline constexpr const char* kMainCaption = "Tessil 1.173";
 inline constexpr int kStartupTickMs = 500;  // the first TimerWarning tick after the first showing
-inline constexpr int kComBuffWaitMs =
-    1000;  // the wait for what the controller still sends at the end
+inline constexpr int kComBuffWaitMs = 1000;  // the wait for what the controller still sends at the end
 
 // Buttons of the end dialog TEndDialog, left to right.
 enum class EndChoice { Save = 0, DontSave = 1, Cancel = 2 };

@@ -15,14 +15,10 @@ namespace {
 
 QMessageBox::Icon IconOf(PromptKind kind) {
   switch (kind) {
-    case PromptKind::Information:
-      return QMessageBox::Information;
-    case PromptKind::Warning:
-      return QMessageBox::Warning;
-    case PromptKind::Error:
-      return QMessageBox::Critical;
-    case PromptKind::Confirmation:
-      return QMessageBox::Question;
+    case PromptKind::Information: return QMessageBox::Information;
+    case PromptKind::Warning: return QMessageBox::Warning;
+    case PromptKind::Error: return QMessageBox::Critical;
+    case PromptKind::Confirmation: return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -81,8 +77,7 @@ int QtOperator::Ask(const Prompt& prompt) {
   int cancel = prompt.cancelButton >= 0 ? prompt.cancelButton : static_cast<int>(labels.size()) - 1;
   if (prompt.defaultButton >= 0 && prompt.defaultButton < static_cast<int>(buttons.size()))
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons[prompt.defaultButton]));
-  if (cancel >= 0 && cancel < static_cast<int>(buttons.size()))
-    box.setEscapeButton(buttons[cancel]);
+  if (cancel >= 0 && cancel < static_cast<int>(buttons.size())) box.setEscapeButton(buttons[cancel]);
 
   if ((prompt.offsetX != 0 || prompt.offsetY != 0) && parent_ != nullptr) {
     QPoint centre = parent_->mapToGlobal(parent_->rect().center());

@@ -43,8 +43,7 @@ class NcFilesTest : public ::testing::Test {
 
 TEST_F(NcFilesTest, LoadTranslatesAndWritesTheControlCopy) {
   dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\nG40\r\n");
-  Reload3DResult result =
-      Reload3D(state_, (dir_ / "Part").string(), paths_, op_, log_);  // ".nc" added
+  Reload3DResult result = Reload3D(state_, (dir_ / "Part").string(), paths_, op_, log_);  // ".nc" added
   EXPECT_TRUE(result.loaded);
   EXPECT_EQ(result.outcome.status, TranslateStatus::Completed);
   EXPECT_EQ(result.ignored, (std::vector<std::string>{"G40"}));
@@ -107,9 +106,8 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
       "Neúplně definovaný první pojezd po výměně nástroje T2\r\n"
       "Má být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.");
   std::vector<std::string> texts;
-  Reload3DResult result =
-      Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_,
-               [&texts](const std::string& text, int) { texts.push_back(text); });
+  Reload3DResult result = Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_,
+                                   [&texts](const std::string& text, int) { texts.push_back(text); });
   EXPECT_EQ(result.outcome.status, TranslateStatus::IncompleteFirstMove);
   EXPECT_EQ(dir_.ReadLines("Control.nc"),
             (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0", "N3 T2"}));

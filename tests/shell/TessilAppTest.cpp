@@ -201,6 +201,18 @@ TEST_F(TessilAppTest, UnreachableControllerShowsTheCausesAndTheProgramGoesOn) {
   EXPECT_EQ(failure[-1], "MachineCfg:Default.cfg");
 }
 
+TEST_F(TessilAppTest, YesToTheReferenceQuestionWithoutTheLinkSaysTheMachineIsNotConnected) {
+  unplugged_ = true;
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  op_.Expect("Chyba komunikace");
+  app_.FormShow();
+  op_.Expect("Provést nalezení počátku", kButtonYes).Expect("Stroj není připojen");
+  app_.TimerWarning();
+  std::vector<std::string> events = LoggedEvents(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "Error:RefMove Offline"), events.end());
+}
+
 TEST_F(TessilAppTest, ShutDownLogsWhatTheControllerStillSendsAndClosesTheLink) {
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
@@ -226,8 +238,7 @@ TEST_F(TessilAppTest, StartupQuestionText) {
       "ale stroj může fyzicky být jinde. Nalezením počátku se\r\n"
       "stroj dostane do jednoznačně definovaného stavu.\r\n\r\n"
       "(Parkovací poloha  10.000,  20.000,  -3.000,   0.000)\r\n"
-      "(ProgDir: " +
-      paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
+      "(ProgDir: " + paths_.ExeDirText() + ",   InitDir: " + std::filesystem::current_path().string() +
       ")\r\n"
       "(Params: )";
   EXPECT_EQ(app_.StartupQuestion(), expected);

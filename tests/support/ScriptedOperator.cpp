@@ -38,8 +38,7 @@ int ScriptedOperator::Ask(const Prompt& prompt) {
   seen_.push_back(prompt);
   std::vector<std::string> buttons = prompt.buttons;
   if (buttons.empty()) buttons.push_back(kButtonOk);
-  int cancel =
-      prompt.cancelButton >= 0 ? prompt.cancelButton : static_cast<int>(buttons.size()) - 1;
+  int cancel = prompt.cancelButton >= 0 ? prompt.cancelButton : static_cast<int>(buttons.size()) - 1;
   if (script_.empty()) {
     ADD_FAILURE() << "unexpected prompt: " << prompt.caption << " / " << prompt.text;
     return cancel;
