@@ -512,10 +512,10 @@ TEST_F(EngineTest, UnreadablePositionAnswerEndsTheRunAndSaysWhatCame) {
     const char* what;
     const char* garbleFrom;  // the line from which every position answer is garbled
   } cases[] = {{"during a move", "N2"}, {"in the stable read of the run start", ""}};
+  Connect();
+  state_.Line.ShowLinkErrors = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Connect();
-    state_.Line.ShowLinkErrors = true;
     bool garble = *c.garbleFrom == '\0';
     pump_.onPump = [&] {
       if (!garble && state_.Engine.LineText.starts_with(c.garbleFrom)) {
