@@ -25,11 +25,24 @@ struct Prompt {
   int offsetY = 0;
 };
 
+// The open or save dialog of the window system.
+struct FileChoice {
+  bool save = true;      // a save dialog; whether to replace a file is the caller's question
+  std::string caption;   // "Uložit 3D jako"
+  std::string filter;    // "NC data (G-kódy) (*.nc)|*.nc": description, pattern, ...
+  std::string folder;    // where the dialog starts
+  std::string fileName;  // the name proposed; may be empty
+};
+
 class Operator {
  public:
   virtual ~Operator() = default;
   // Shows the prompt modally; returns the index of the button chosen.
   virtual int Ask(const Prompt& prompt) = 0;
+  // Shows the file dialog modally; the path chosen, or empty when the
+  // operator cancelled. Without a window system there is nothing to choose
+  // from, which counts as cancelled.
+  virtual std::string ChooseFile(const FileChoice& /*choice*/) { return {}; }
 };
 
 // A message box with one OK button.

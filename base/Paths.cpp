@@ -54,7 +54,9 @@ fs::path Paths::InExeDir(std::string_view name) const {
     if (cut != std::string_view::npos) rest = rest.substr(cut + 1);
     return exeDir_ / std::string(rest);
   }
-  while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.remove_prefix(1);
+  // An absolute path (a file named on the command line) stays where it is.
+  if (!name.empty() && name.front() == '/') return fs::path(std::string(name));
+  while (!name.empty() && name.front() == '\\') name.remove_prefix(1);
   return ResolveNoCase(exeDir_, name);
 }
 

@@ -30,7 +30,8 @@ class Paths {
   std::string ExeDirText() const;
 
   // A file of the program: `ExeDir + "\" + name`, or a drive-root name.
-  // Backslashes in the name separate folders.
+  // Backslashes in the name separate folders. An absolute path ("/x/Abs.cfg")
+  // is taken as it is.
   std::filesystem::path InExeDir(std::string_view name) const;
   // A system file name as the system writes it: "c:\Error.log" or a plain name
   // (relative to ExeDir).

@@ -1,6 +1,7 @@
 #include "base/TextFile.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -135,8 +136,15 @@ bool TextLineReader::Open(const std::filesystem::path& path) {
   file_ = std::fopen(path.c_str(), "rb");
   pos_ = end_ = 0;
   eof_ = false;
+  error_ = file_ == nullptr ? errno : 0;
   lineNumber_ = 0;
   issues_.clear();
+  // A folder opens, and reads as an empty file: it is no file to read.
+  struct stat st {};
+  if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
+    Close();
+    error_ = EISDIR;
+  }
   return file_ != nullptr;
 }
 
@@ -149,7 +157,10 @@ bool TextLineReader::Fill() {
   if (file_ == nullptr || eof_) return false;
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   pos_ = 0;
-  if (end_ == 0) eof_ = true;
+  if (end_ == 0) {
+    eof_ = true;
+    if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+  }
   return end_ > 0;
 }
 

@@ -31,13 +31,16 @@ class TextLineReader {
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
 
-  // False when the file does not exist or cannot be opened.
+  // False when the file does not exist, cannot be opened or is a folder.
   bool Open(const std::filesystem::path& path);
   // The next line in UTF-8 without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
   void Close();
 
   size_t LineNumber() const { return lineNumber_; }
+  // The errno of a failed Open or of a read that failed (the lines then end
+  // early); 0 when all went well.
+  int Error() const { return error_; }
   const std::vector<TextIssue>& Issues() const { return issues_; }
 
  private:
@@ -49,6 +52,7 @@ class TextLineReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  int error_ = 0;
   size_t lineNumber_ = 0;
   std::string raw_;
   std::vector<TextIssue> issues_;

@@ -1,5 +1,6 @@
 #include "cli/CliSetup.h"
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -27,8 +28,11 @@ bool ReadMachineSetup(MachineState& state, const Paths& paths, const std::string
   const std::filesystem::path cfgPath = CfgPath(paths, state, cfg);
   ParamReadOptions options;
   options.op = &op;
+  int readError = 0;
+  options.readError = &readError;
   if (FileToParam(state, cfgPath, options)) return true;
-  std::cerr << "tessil-cli " << command << ": cannot read " << cfgPath.string() << '\n';
+  std::cerr << "tessil-cli " << command << ": cannot read " << cfgPath.string() << ": "
+            << std::strerror(readError) << '\n';
   return false;
 }
 

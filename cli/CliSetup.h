@@ -14,7 +14,8 @@ namespace tessil::cli {
 // default, then the machine parameter file of `--cfg NAME`: NAME as given when
 // it exists, else NAME in the program folder, and without NAME the program
 // folder's default file (MachineState::CfgFileName). False, with "tessil-cli
-// COMMAND: cannot read FILE" on standard error, when that file cannot be read.
+// COMMAND: cannot read FILE: REASON" on standard error, when that file cannot
+// be read (missing, a folder, no permission).
 bool ReadMachineSetup(MachineState& state, const Paths& paths, const std::string& cfg, Operator& op,
                       std::string_view command);
 

@@ -3,6 +3,7 @@
 // in the file's own form. With --check, every line that was ignored or
 // refused goes to standard error with its line number and the reason.
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -54,8 +55,11 @@ int RunConfig(const std::vector<std::string>& args) {
   ParamReadOptions options;
   options.op = &op;
   options.diag = &diag;
+  int readError = 0;
+  options.readError = &readError;
   if (!FileToParam(state, file, options)) {
-    std::cerr << "tessil-cli config: cannot read " << file << '\n';
+    std::cerr << "tessil-cli config: cannot read " << file << ": " << std::strerror(readError)
+              << '\n';
     return 1;
   }
   for (const std::string& line : ParamLines(state)) std::cout << line << '\n';

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -189,15 +190,22 @@ int RunProgramCommand(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::error_code ec;
-  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-    std::cerr << (file.empty() ? std::string(kUsage) : "tessil-cli run: " + file + ": no such file\n");
+  if (file.empty()) {
+    std::cerr << kUsage;
     return 2;
+  }
+  ConsoleOperator op;
+  if (std::optional<IoError> error = CheckReadable(file)) {
+    if (error->code == ENOENT) {
+      std::cerr << "tessil-cli run: " << file << ": no such file\n";
+      return 2;
+    }
+    ShowIoError(op, *error);
+    return 1;
   }
 
   Paths paths = Paths::FromEnvironment();
   SystemClock clock;
-  ConsoleOperator op;
   TLog log(paths, clock, &op);
   MachineState state;
   if (!ReadMachineSetup(state, paths, cfg, op, "run")) return 1;

@@ -1,11 +1,13 @@
 // tessil-cli translate FILE [-o OUT]: translates a G-code file the way Tessil
 // loads it, with "Gcode.cfg" and the machine parameter file of the program
 // folder, and writes the NC program (default: "Control.nc" in the current
-// folder). Lines not understood are listed on standard error; a stopped
-// translation shows the system's message and exits with status 1.
+// folder; never the input itself). Lines not understood are listed on
+// standard error; a stopped translation, or a file that cannot be read, shows
+// the system's message and exits with status 1.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -42,15 +44,28 @@ int Translate(const std::vector<std::string>& args) {
     std::cerr << "usage: tessil-cli translate FILE [-o OUT]\n";
     return 2;
   }
+  ConsoleOperator op;
+  if (std::optional<IoError> error = CheckReadable(input)) {
+    if (error->code == ENOENT) {
+      std::cerr << "tessil-cli translate: " << input << ": no such file\n";
+      return 2;
+    }
+    ShowIoError(op, *error);
+    return 1;
+  }
+  // The output never goes over the file being read (a G-code file named
+  // Control.nc in this folder).
+  std::filesystem::path target =
+      output.empty() ? Paths::InWorkingDir(kControlNcName) : std::filesystem::path(output);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(input, ec)) {
-    std::cerr << "tessil-cli translate: " << input << ": no such file\n";
+  if (std::filesystem::equivalent(target, input, ec)) {
+    std::cerr << "tessil-cli translate: " << target.string()
+              << " is the input file; give another with -o\n";
     return 2;
   }
 
   Paths paths = Paths::FromEnvironment();
   SystemClock clock;
-  ConsoleOperator op;
   TLog log(paths, clock, &op);
   MachineState state;
   // The machine parameters and the setup block (InputFiltr) of the program
@@ -78,6 +93,11 @@ int Translate(const std::vector<std::string>& args) {
                state.WorkPlane, state.GcodeNoAFeed,     ignored};
   TranslateOutcome outcome = TranslateGcodeFile(input, job, paths, op, log, progress);
   if (terminal && shown >= 0) std::fprintf(stderr, "\r%*s\r", 24, "");
+  if (outcome.status == TranslateStatus::Missing) {
+    // Gone or locked since the look above: nothing was read.
+    ShowIoError(op, CheckReadable(input).value_or(IoError{input, EIO, "read"}));
+    return 1;
+  }
   if (outcome.status == TranslateStatus::IncompleteFirstMove) {
     ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
     log.Event("Error:Data3d FirstMove T" + std::to_string(outcome.tool));
@@ -88,8 +108,6 @@ int Translate(const std::vector<std::string>& args) {
     for (const std::string& line : ignored) std::cerr << line << '\n';
   }
 
-  std::filesystem::path target = output.empty() ? Paths::InWorkingDir(kControlNcName)
-                                                : std::filesystem::path(output);
   if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, target)) {
     ShowIoError(op, *error);
     return 1;

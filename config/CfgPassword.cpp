@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "base/Strings.h"
+#include "base/TextFile.h"
 
 namespace tessil {
 
@@ -10,6 +13,13 @@ namespace {
 
 bool SodiumReady() {
   return sodium_init() >= 0;
+}
+
+constexpr std::string_view kPasswordKey = "CFGHESLO";
+
+// Where the key of a line starts: after its leading blanks.
+size_t KeyStart(std::string_view line) {
+  return line.size() - TrimLeft(line).size();
 }
 
 }  // namespace
@@ -55,6 +65,61 @@ std::optional<std::string> PasswordFromFile(std::string_view value, HashCost cos
 
 bool IsNoLock(std::string_view stored) {
   return stored == kNoLock;
+}
+
+bool IsPasswordLine(std::string_view line) {
+  std::string_view rest = TrimLeft(line);
+  return rest.size() >= kPasswordKey.size() &&
+         EqualsNoCase(rest.substr(0, kPasswordKey.size()), kPasswordKey);
+}
+
+bool IsWellFormedPasswordLine(std::string_view line) {
+  size_t eq = line.find('=');
+  return eq != std::string_view::npos && UpperAscii(TrimLeft(line.substr(0, eq))) == kPasswordKey;
+}
+
+std::string HiddenPasswordLine(std::string_view line) {
+  size_t start = KeyStart(line);
+  return std::string(line.substr(0, std::min(line.size(), start + kPasswordKey.size()))) +
+         (IsWellFormedPasswordLine(line) ? "=(hidden)" : " (hidden)");
+}
+
+std::optional<std::string> HideClearPasswords(std::string_view bytes, HashCost cost) {
+  std::string out;
+  bool changed = false;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    std::string_view whole = bytes.substr(start, end - start);
+    start = end;
+    std::string_view ending = whole.ends_with("\r\n") ? "\r\n" : whole.ends_with('\n') ? "\n" : "";
+    std::string_view line = whole.substr(0, whole.size() - ending.size());
+    if (!IsPasswordLine(line)) {
+      out += whole;
+      continue;
+    }
+    // The key, the separators as written, then the value up to its first
+    // blank: the word the readers take as the password.
+    size_t value = KeyStart(line) + kPasswordKey.size();
+    while (value < line.size() && (line[value] == ' ' || line[value] == '\t' ||
+                                   line[value] == '=' || line[value] == ':')) {
+      ++value;
+    }
+    std::string_view word = line.substr(value);
+    word = word.substr(0, word.find(' '));
+    std::string clear = Cp1250ToUtf8(word);
+    if (word.empty() || UpperAscii(clear) == kNoLock || IsPasswordHash(word)) {
+      out += whole;
+      continue;
+    }
+    out += line.substr(0, value);
+    out += StoredPassword(clear, cost);
+    out += ending;
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
+  return out;
 }
 
 bool PasswordUnlocks(std::string_view stored, std::string_view entry) {

@@ -38,6 +38,24 @@ std::optional<std::string> PasswordFromFile(std::string_view value,
 
 bool IsNoLock(std::string_view stored);
 
+// A line meant to give the password: after its leading blanks it begins with
+// "CfgHeslo" in any case. The readers take it only in the form
+// "CfgHeslo=" + value (IsWellFormedPasswordLine); any other form ("CfgHeslo
+// =X", "CfgHeslo X", "CfgHeslo:X") is refused, and its text is never shown.
+bool IsPasswordLine(std::string_view line);
+bool IsWellFormedPasswordLine(std::string_view line);
+// What a diagnostic shows of a password line: the key as written, no value.
+std::string HiddenPasswordLine(std::string_view line);
+
+// The bytes of a settings file (Windows-1250, any line ends) with the value of
+// every password line that holds a password in clear replaced by its stored
+// form; the rest of each such line after the value is dropped, everything
+// else is kept byte for byte. Nothing when no line holds a clear password.
+// For the backup of a file that is rewritten: the password leaves no copy in
+// clear behind.
+std::optional<std::string> HideClearPasswords(std::string_view bytes,
+                                              HashCost cost = HashCost::Interactive);
+
 // The check of the password form: whether `entry`, in upper case, opens the
 // lock guarded by `stored`.
 bool PasswordUnlocks(std::string_view stored, std::string_view entry);

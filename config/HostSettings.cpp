@@ -18,11 +18,16 @@ bool ReadHostSettings(MachineState& state, const std::filesystem::path& path, Di
   if (!file.Open(path)) return false;
   std::string line;
   while (file.ReadLine(line)) {
-    auto note = [&](const char* reason, bool hideText = false) {
+    // A password line never shows its value.
+    auto note = [&](const char* reason) {
       if (diag == nullptr) return;
-      std::string text = hideText ? line.substr(0, line.find('=') + 1) + "(hidden)" : line;
+      std::string text = IsPasswordLine(line) ? HiddenPasswordLine(line) : line;
       diag->Report({path.string(), file.LineNumber(), text, reason});
     };
+    if (IsPasswordLine(line) && !IsWellFormedPasswordLine(line)) {
+      note("password line not of the form CfgHeslo=value: refused");
+      continue;
+    }
     size_t eq = line.find('=');
     if (eq == std::string::npos) {
       std::string word = UpperAscii(Trim(line));
@@ -43,7 +48,7 @@ bool ReadHostSettings(MachineState& state, const std::filesystem::path& path, Di
       if (std::optional<std::string> stored = PasswordFromFile(value, cost)) {
         state.CfgPasswordDefault = *stored;
       } else {
-        note("not a valid password hash", /*hideText=*/true);
+        note("not a valid password hash");
       }
     } else {
       note("unknown key");
@@ -68,10 +73,13 @@ std::vector<std::string> HostLines(const MachineState& state) {
 }
 
 std::optional<IoError> WriteHostSettings(const MachineState& state,
-                                         const std::filesystem::path& path) {
-  return SaveWithBackup(path, [&](const std::filesystem::path& scratch) {
-    return WriteTextFile(scratch, HostLines(state));
-  });
+                                         const std::filesystem::path& path, HashCost cost) {
+  return SaveWithBackup(
+      path,
+      [&](const std::filesystem::path& scratch) {
+        return WriteTextFile(scratch, HostLines(state));
+      },
+      [cost](const std::string& previous) { return HideClearPasswords(previous, cost); });
 }
 
 }  // namespace tessil

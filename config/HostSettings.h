@@ -33,8 +33,9 @@ bool ReadHostSettings(MachineState& state, const std::filesystem::path& path,
 
 std::vector<std::string> HostLines(const MachineState& state);
 
-// Rewrites the file with a backup.
+// Rewrites the file with a backup, which holds a password given in clear hashed.
 std::optional<IoError> WriteHostSettings(const MachineState& state,
-                                         const std::filesystem::path& path);
+                                         const std::filesystem::path& path,
+                                         HashCost cost = HashCost::Interactive);
 
 }  // namespace tessil

@@ -87,6 +87,13 @@ class ParamReader {
   void Line(size_t lineNo, const std::string& line) {
     lineNo_ = lineNo;
     line_ = &line;
+    // A password line in any other form than "CfgHeslo=" + value is refused
+    // whole: its text may be the password.
+    if (IsPasswordLine(line) && !IsWellFormedPasswordLine(line)) {
+      if (inSetup_) takenInSetup_.insert(lineNo);
+      RefusePassword("password line not of the form CfgHeslo=value: refused");
+      return;
+    }
     size_t eq = line.find('=');
     std::string key = UpperAscii(TrimLeft(std::string_view(line).substr(0, eq)));
     // The lines of the first setup block are the setup reader's to report.
@@ -120,11 +127,24 @@ class ParamReader {
   const std::set<size_t>& TakenInSetup() const { return takenInSetup_; }
 
  private:
-  void Note(const std::string& reason, bool hideText = false) {
+  void Note(const std::string& reason) {
     if (options_.diag == nullptr) return;
-    std::string text = *line_;
-    if (hideText) text = text.substr(0, text.find('=') + 1) + "(hidden)";
-    options_.diag->Report({path_.string(), lineNo_, text, reason});
+    options_.diag->Report({path_.string(), lineNo_, *line_, reason});
+  }
+
+  // A password the file meant to set and that is not taken: the lock keeps
+  // its previous password, and the operator hears of it; neither message
+  // shows the value.
+  void RefusePassword(const std::string& reason) {
+    if (options_.diag != nullptr) {
+      options_.diag->Report({path_.string(), lineNo_, HiddenPasswordLine(*line_), reason});
+    }
+    if (options_.op != nullptr) {
+      ShowMessage(*options_.op,
+                  "Chybný zápis hesla (CfgHeslo) na řádku " + std::to_string(lineNo_) +
+                      " souboru " + path_.string() + ", heslo nepřevzato.",
+                  PromptKind::Error);
+    }
   }
 
   void Apply(const ParamKey& key, const std::string& raw, const std::string& working) {
@@ -261,7 +281,7 @@ class ParamReader {
     if (std::optional<std::string> stored = PasswordFromFile(raw, options_.hashCost)) {
       state_.CfgPassword = *stored;
     } else {
-      Note("not a valid password hash", /*hideText=*/true);
+      RefusePassword("not a valid password hash");
     }
   }
 
@@ -326,7 +346,10 @@ bool FileToParam(MachineState& state, const std::filesystem::path& path,
 
   // 2.
   TextLineReader file;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path)) {
+    if (options.readError != nullptr) *options.readError = file.Error();
+    return false;
+  }
   for (InputParam& input : state.Params.Intr) input.Enabled = input.ActiveHigh = false;
   for (IoUnitParams& unit : state.Params.Io) {
     for (IoInputParam& input : unit.Inputs) input.Alrm1 = input.Plrt = input.Alrm2 = false;
@@ -337,6 +360,10 @@ bool FileToParam(MachineState& state, const std::filesystem::path& path,
   std::string line;
   while (file.ReadLine(line)) reader.Line(file.LineNumber(), line);
   file.Close();
+  if (file.Error() != 0) {
+    if (options.readError != nullptr) *options.readError = file.Error();
+    return false;
+  }
   if (options.diag != nullptr) {
     for (const TextIssue& issue : file.Issues()) {
       options.diag->Report({path.string(), issue.line, "", issue.detail});
@@ -371,10 +398,11 @@ std::optional<IoError> ParamToFile(const MachineState& state, const std::filesys
   return WriteSetup(path, /*packed=*/true, state.Setup, state.Layers);
 }
 
-std::optional<IoError> SaveParamFile(const MachineState& state,
-                                     const std::filesystem::path& target) {
+std::optional<IoError> SaveParamFile(const MachineState& state, const std::filesystem::path& target,
+                                     HashCost cost) {
   return SaveWithBackup(
-      target, [&](const std::filesystem::path& scratch) { return ParamToFile(state, scratch); });
+      target, [&](const std::filesystem::path& scratch) { return ParamToFile(state, scratch); },
+      [cost](const std::string& previous) { return HideClearPasswords(previous, cost); });
 }
 
 }  // namespace tessil

@@ -38,6 +38,7 @@ struct ParamReadOptions {
   Operator* op = nullptr;          // shows "Špatné číslo: " for a bad I/O output value
   DiagnosticSink* diag = nullptr;  // every line ignored or refused, with the reason
   HashCost hashCost = HashCost::Interactive;  // for a password met in clear
+  int* readError = nullptr;                   // receives the errno when the file cannot be read
 };
 
 // Every machine parameter to its default. The host settings (devices of the
@@ -45,8 +46,9 @@ struct ParamReadOptions {
 // window's creation) and the technology defaults of the tool table stay.
 void InitParam(MachineState& state);
 
-// Reads `path` into the parameters, then its setup block. A missing file
-// changes nothing and gives false.
+// Reads `path` into the parameters, then its setup block. A file that is
+// missing, a folder or cannot be opened changes nothing and gives false; so
+// does a read that fails on the way (what was read before it stays).
 bool FileToParam(MachineState& state, const std::filesystem::path& path,
                  const ParamReadOptions& options = {});
 
@@ -57,10 +59,11 @@ std::vector<std::string> ParamLines(const MachineState& state);
 // Writes the parameters to `path` (replacing it), then appends the setup block.
 std::optional<IoError> ParamToFile(const MachineState& state, const std::filesystem::path& path);
 
-// ParamToFile through save with backup: the previous file becomes the ".bak";
-// a write that fails leaves the file and its backup as they were.
-std::optional<IoError> SaveParamFile(const MachineState& state,
-                                     const std::filesystem::path& target);
+// ParamToFile through save with backup: the previous file becomes the ".bak",
+// with a password it held in clear hashed (`cost`); a write that fails leaves
+// the file and its backup as they were.
+std::optional<IoError> SaveParamFile(const MachineState& state, const std::filesystem::path& target,
+                                     HashCost cost = HashCost::Interactive);
 
 // The lowest speed, mm/s: MinPulsu over the smallest linear gearing. Left as
 // it is while a gearing is not positive.

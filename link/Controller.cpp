@@ -123,9 +123,27 @@ void ControllerLink::SetChecksumMode(bool on) {
   ipLastKnown_ = false;
 }
 
-void ControllerLink::ReportLinkError(int code) {
+void ControllerLink::ReportLinkError(int code, std::string_view command,
+                                     std::optional<int> recall) {
   if (!state_.ShowLinkErrors || op_ == nullptr) return;
-  ShowMessage(*op_, std::string("Chyba komunikace: ") + LinkErrorText(code), PromptKind::Error);
+  auto text = [](int c) {
+    const char* known = LinkErrorText(c);
+    return *known != '\0' ? std::string(known) : "Kód " + std::to_string(c) + ".";
+  };
+  // What the command met, which command, and what the recall query found: a
+  // recall answered with another command means the unit never took this one.
+  std::string message = "Chyba komunikace: " + text(code);
+  if (!command.empty()) {
+    message.append(" Povel ").append(command);
+    if (!recall) {
+      message += '.';
+    } else if (*recall == LinkCode::Done || *recall == LinkCode::Busy) {
+      message += ", zpětný dotaz: povel nepotvrzen.";
+    } else {
+      message += ", zpětný dotaz: " + text(*recall);
+    }
+  }
+  ShowMessage(*op_, message, PromptKind::Error);
 }
 
 // --- one exchange ------------------------------------------------------------
@@ -306,7 +324,7 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
   int code = LinkCode::NoAnswer;
   if (NeedsSeparator(command) && !SendSeparator(code)) {
     state_.LinkFailed = true;
-    ReportLinkError(code);
+    ReportLinkError(code, command);
     return code;
   }
 
@@ -328,12 +346,13 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
   if (code == LinkCode::Done || code == LinkCode::Busy) return code;
 
   // 6., 7. Ask the interpolation unit what it last received.
+  const int commandCode = code;
   std::optional<int> confirmed = RecallUntilConfirmed(command, attempt, code);
   if (confirmed) return *confirmed;
 
   // 8. The code is that of the last recall, which may be 0: callers test LinkFailed.
   state_.LinkFailed = true;
-  ReportLinkError(code);
+  ReportLinkError(commandCode, command, code);
   return code;
 }
 
@@ -456,7 +475,7 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
     int code = LinkCode::NoAnswer;
     if (NeedsSeparator(endEntry) && !SendSeparator(code)) {
       state_.LinkFailed = true;
-      ReportLinkError(code);
+      ReportLinkError(code, endEntry);
       DropBlock();
       return code;
     }
@@ -472,7 +491,7 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
         // Nothing more is sent after a block that may be lost: the command
         // that closed it would run after a gap in the path.
         state_.LinkFailed = true;
-        ReportLinkError(code);
+        ReportLinkError(status, endEntry, code);
         DropBlock();
         return code;
       }

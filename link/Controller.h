@@ -96,8 +96,11 @@ class ControllerLink {
   // Switches the transmission checksums of the interpolation unit and the
   // counter on or off, whatever mode each is in now.
   void SetChecksumMode(bool on);
-  // "Chyba komunikace: " + the text of the code, while ShowLinkErrors is set.
-  void ReportLinkError(int code);
+  // While ShowLinkErrors is set: "Chyba komunikace: " + the text of the code
+  // the command met, then which command it was and, when recall queries
+  // followed, what the last of them found.
+  void ReportLinkError(int code, std::string_view command = {},
+                       std::optional<int> recall = std::nullopt);
 
   // Reads a line the controller sends on its own (handwheel lines, what is
   // left at shut-down). False when no complete line came; `text` holds what did.

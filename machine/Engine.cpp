@@ -136,7 +136,22 @@ int64_t Engine::AxisRate(Real feedMmPerS, int axis) const {
                         std::max(rates_.MinPulse, rates_.MaxPulse));
 }
 
+bool Engine::TakeEndNow() {
+  if (!endNow_) return false;
+  endNow_ = false;
+  state_.Engine.RunEndRequest = false;
+  return true;
+}
+
 bool Engine::LineLoop(const NcProgram& program) {
+  endNow_ = false;
+  inLineLoop_ = true;
+  const bool ended = Lines(program);
+  inLineLoop_ = false;
+  return ended;
+}
+
+bool Engine::Lines(const NcProgram& program) {
   EngineState& run = state_.Engine;
   LookAhead ahead(program.end());
   for (NcProgram::Iterator it = program.begin(); it != program.end();) {
@@ -150,13 +165,14 @@ bool Engine::LineLoop(const NcProgram& program) {
     // 2.
     if (!run.RunContinuous) {
       bool endRequested = false;
-      if (!PauseBetweenLines(text, endRequested)) return false;
+      if (!PauseBetweenLines(text, endRequested)) return !Stopped() && TakeEndNow();
       if (endRequested) return true;
     }
     // 3.
     face_->OnlineShowLine(text);
     Execute(line, &ahead);
     if (Stopped()) return false;
+    if (TakeEndNow()) return true;
   }
   return false;
 }
@@ -248,6 +264,14 @@ void Engine::CloseToolTime() {
   if (run.CurrentTool >= 1 && run.CurrentTool <= kToolCount && !run.FirstTool) {
     state_.ToolWorkTime[run.CurrentTool - 1] = NowS() - run.ToolStartS;
   }
+}
+
+void Engine::LinkProblem(std::string_view tag, const std::string& what) {
+  log_.Event(tag);
+  if (state_.Line.ShowLinkErrors) {
+    ShowMessage(op_, "Chyba komunikace: " + what, PromptKind::Error);
+  }
+  state_.Line.LinkFailed = true;
 }
 
 void Engine::Refuse() {

@@ -12,9 +12,11 @@
 // key requests of LinkState.
 //
 // Failures: a command that fails for good leaves LinkFailed set (the link
-// does that) and the operation stops. A value that cannot become a step count
-// (not finite, or beyond 64 bits) is never sent: the run is refused with
-// "Chybná souřadnice: " + the line and the event "Error:BadTarget".
+// does that) and the operation stops. So does a position answer that cannot
+// be read and a move the unit keeps answering busy while the machine stands
+// (kBusyStallMs); both show "Chyba komunikace: " with what happened. A value that cannot become a
+// step count (not finite, or beyond 64 bits) is never sent: the run is refused with "Chybná
+// souřadnice: " + the line and the event "Error:BadTarget".
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +48,10 @@ inline constexpr std::string_view kCornerLogName = "r:\\Gcode.log";
 
 inline constexpr int kPollIntervalMs = 40;  // position polls during moves, at most this often
 inline constexpr int kBusyRetryMs = 5;      // a move answered busy is offered again after this
+// A unit answers busy while its queue is full and the machine works it off.
+// Busy answers for this long while the position does not change come from a
+// unit that will not take the move: the run ends with LinkFailed.
+inline constexpr int kBusyStallMs = 10000;
 
 enum class RunResult {
   Completed,   // every line ran, the machine parked
@@ -57,7 +63,8 @@ enum class RunResult {
 enum class MoveResult {
   Taken,        // the controller took the move: current := target
   Interrupted,  // not taken: an interrupt is pending
-  Failed,       // LinkFailed, or the position could not be read
+  Failed,       // LinkFailed (also a position that cannot be read, a unit busy for good)
+  Ended,        // not taken: the end request came while it was answered busy
 };
 
 class Engine {
@@ -81,7 +88,9 @@ class Engine {
   // --- moves -----------------------------------------------------------------------
   // Sends the move from Current to Target with the segment letter 'C', 'L' or
   // 'J', polling the position and serving the key requests, offering it again
-  // while it is answered busy.
+  // while it is answered busy. In the line loop of a run the end request
+  // ends the waiting for a busy unit: the move is not sent again and the run
+  // goes to its end (Ended).
   MoveResult Move(char letter);
   // Move until taken, handing interrupts over after each try and after the
   // move; false when the operation must stop.
@@ -110,7 +119,8 @@ class Engine {
   enum class PollResult { Read, Unreadable, Failed };
   // "P4" to the counter: Read, MachinePos and the displays.
   PollResult PositionPoll();
-  // Polls until two answers agree (four retries after unreadable answers).
+  // Polls until two answers agree (four retries after unreadable answers,
+  // then LinkFailed with the answer shown).
   bool StableRead();
 
   // --- outputs and parameters -------------------------------------------------------
@@ -176,7 +186,7 @@ class Engine {
   void Event(PlcEvent event) { plc_->Event(event); }
   MachineFace& Face() { return *face_; }
 
-  // The operation must stop: LinkFailed, or a refused or unreadable position.
+  // The operation must stop: LinkFailed, or a refused position.
   bool Stopped() const { return state_.Line.LinkFailed || aborted_; }
   // Marks the operation as failed without a link failure.
   void Abort() { aborted_ = true; }
@@ -210,7 +220,9 @@ class Engine {
  private:
   // Run (Engine.cpp).
   bool RunStart();
+  // True when the run was ended on the end request.
   bool LineLoop(const NcProgram& program);
+  bool Lines(const NcProgram& program);
   bool PauseBetweenLines(std::string_view text, bool& endRequested);
   void EndOfProgram();
   void RunEnd();
@@ -224,9 +236,22 @@ class Engine {
   bool RapidMove(const NcLine& line);
   bool ToolLine(int tool);
   bool MCodes(const NcLine& line);
+  // Waits `seconds` where the queued motion ends, serving the window and the
+  // key requests. The end request ends the dwell and the run; the stop
+  // request ("H", sent as during a move) ends the dwell and pauses the run
+  // before its next line.
   bool Dwell(Real seconds);
   char Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b);
   void Refuse();
+
+  // The end request cut the line short: clears it and the request; true when it had.
+  bool TakeEndNow();
+  // A failure of the link that the link itself cannot see (an answer that
+  // does not read, a unit that stays busy): the event `tag`, "Chyba
+  // komunikace: " + `what` while ShowLinkErrors, LinkFailed.
+  void LinkProblem(std::string_view tag, const std::string& what);
+  // The position answer just received does not read.
+  void PositionUnreadable();
 
   // Moves (Motion.cpp).
   void ServeRequests();
@@ -260,6 +285,8 @@ class Engine {
   RateLimits rates_;
   Real cosLimit_ = -1;  // of the corner rule, from MezniUhel
   bool aborted_ = false;
+  bool inLineLoop_ = false;  // the end request may end a busy move
+  bool endNow_ = false;      // the end request cut the current line short
   const NcProgram* program_ = nullptr;
   uint64_t interruptsHanded_ = 0;
   int lastPollCode_ = 0;

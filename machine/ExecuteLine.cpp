@@ -215,7 +215,7 @@ bool Engine::ToolLine(int tool) {
   if (state_.Params.AutomatickaVymena) {
     Event(PlcEvent::StateWaiting);
   } else if (!toolChange_->ManualToolChange(*this, tool)) {
-    if (!Stopped()) state_.Line.LinkFailed = true;
+    if (!Stopped() && !endNow_) state_.Line.LinkFailed = true;
     return false;
   }
   if (Stopped()) return false;
@@ -254,17 +254,30 @@ bool Engine::MCodes(const NcLine& line) {
 }
 
 bool Engine::Dwell(Real seconds) {
+  EngineState& run = state_.Engine;
   // The dwell begins where the queued motion ends.
   if (!StoppingMove() || !StableRead()) return false;
   Event(PlcEvent::DwellOn);
-  const Real ms = seconds * 1000;
-  const int64_t until = clock_.NowMs() + (ms > 0 && ms < 1e12L ? static_cast<int64_t>(ms) : 0);
+  // Any length that is a number, up to some thirty thousand years (ms).
+  const Real ms = std::min(seconds * 1000, Real(1e15L));
+  const int64_t until = clock_.NowMs() + (ms > 0 ? static_cast<int64_t>(ms) : 0);
   while (clock_.NowMs() < until) {
     pump_.ProcessMessages();
+    if (run.RunEndRequest) {
+      endNow_ = inLineLoop_;
+      break;
+    }
+    if (state_.Line.Requests.Hold) {
+      ServeRequests();
+      run.RunContinuous = false;
+      break;
+    }
+    ServeRequests();
+    if (Stopped()) return false;
     clock_.SleepMs(static_cast<int>(std::min<int64_t>(10, until - clock_.NowMs())));
   }
   Event(PlcEvent::DwellOff);
-  return true;
+  return !Stopped();
 }
 
 bool Engine::WorkToSteps(const Vec4& work, Steps4& out) {

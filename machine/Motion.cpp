@@ -73,14 +73,13 @@ void Engine::ServeRequests() {
 MoveResult Engine::Move(char letter) {
   EngineState& run = state_.Engine;
   const bool stopping = letter != 'C';
+  int64_t busySinceMs = -1;  // since when the unit answers busy with the machine standing
+  Steps4 busyAt{};
   for (;;) {
     // 1.
     if (clock_.NowMs() - run.LastPollMs > kPollIntervalMs) {
       if (PositionPoll() != PollResult::Read) {
-        if (!state_.Line.LinkFailed) {
-          log_.Event("Error:PosRead");
-          aborted_ = true;
-        }
+        if (!state_.Line.LinkFailed) PositionUnreadable();
         return MoveResult::Failed;
       }
     }
@@ -107,6 +106,22 @@ MoveResult Engine::Move(char letter) {
     }
     if (code == LinkCode::Busy) {
       if (state_.Line.InterruptPending) return MoveResult::Interrupted;
+      // A move not taken is a place where the run may end on request.
+      if (inLineLoop_ && run.InterruptLevel == 0 && run.RunEndRequest) {
+        endNow_ = true;
+        return MoveResult::Ended;
+      }
+      const int64_t now = clock_.NowMs();
+      if (busySinceMs < 0 || run.Read != busyAt) {
+        busySinceMs = now;
+        busyAt = run.Read;
+      } else if (now - busySinceMs > kBusyStallMs) {
+        LinkProblem("Error:Busy", "jednotka odpovídá na povel " +
+                                      std::string(1, state_.Link.AddrInterpolator) + moveText_ +
+                                      " stále \"obsazeno\" a stroj stojí " +
+                                      std::to_string(kBusyStallMs / 1000) + " s.");
+        return MoveResult::Failed;
+      }
       clock_.SleepMs(kBusyRetryMs);
       continue;
     }
@@ -122,7 +137,7 @@ MoveResult Engine::Move(char letter) {
 bool Engine::MoveTaken(char letter) {
   for (;;) {
     MoveResult result = Move(letter);
-    if (result == MoveResult::Failed) return false;
+    if (result == MoveResult::Failed || result == MoveResult::Ended) return false;
     // A handler that lets the run go on resumes the motion, and the answer
     // to that clears the flag; one that leaves it set is asked again.
     bool first = true;

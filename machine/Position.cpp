@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/Strings.h"
+#include "base/TextFile.h"
 #include "machine/Engine.h"
 #include "machine/Position.h"
 
@@ -64,6 +66,12 @@ Engine::PollResult Engine::PositionPoll() {
   return PollResult::Read;
 }
 
+void Engine::PositionUnreadable() {
+  const std::string& answer = state_.Line.LastAnswer;
+  LinkProblem("Error:PosRead", "odpověď na dotaz polohy " + command_ + " nelze přečíst: \"" +
+                                   (IsAscii(answer) ? answer : Cp1250ToUtf8(answer)) + "\"");
+}
+
 bool Engine::StableRead() {
   int restarts = 0;
   bool havePrevious = false;
@@ -73,8 +81,7 @@ bool Engine::StableRead() {
     if (result == PollResult::Failed) return false;
     if (result == PollResult::Unreadable) {
       if (++restarts > 4) {
-        log_.Event("Error:PosRead");
-        aborted_ = true;
+        PositionUnreadable();
         return false;
       }
       clock_.SleepMs(kPollIntervalMs);

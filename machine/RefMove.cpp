@@ -198,6 +198,12 @@ bool RunReference(Engine& engine) {
 }
 
 bool ReferenceAndPark(Engine& engine) {
+  // Without the link nothing can move: the operator who asked hears why.
+  if (!engine.State().Line.LinkOnline) {
+    ShowMessage(engine.Op(), std::string(kNotConnectedText), PromptKind::Error);
+    engine.Log().Event("Error:RefMove Offline");
+    return false;
+  }
   return RunReference(engine) && engine.PositioningMove(engine.State().ParkPos);
 }
 

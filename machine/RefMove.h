@@ -18,8 +18,13 @@ inline constexpr std::string_view kTraceRefEnd = ";=== Konec referenci ===";
 // and stands at its home; the trace goes to "c:\Refer.log" either way.
 bool RunReference(Engine& engine);
 
+inline constexpr std::string_view kNotConnectedText =
+    "Stroj není připojen, nalezení počátku nelze provést.";
+
 // The reference runs and, when they succeed, the positioning move to ParkPos
 // (the main window's "Nalezení počátku a zaparkování", the start-up question).
+// Without the link (LinkOnline clear) nothing runs and the operator is told
+// the machine is not connected.
 bool ReferenceAndPark(Engine& engine);
 
 }  // namespace tessil

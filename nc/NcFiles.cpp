@@ -7,6 +7,7 @@
 
 #include "base/Operator.h"
 #include "base/Paths.h"
+#include "base/SaveWithBackup.h"
 #include "base/Strings.h"
 #include "base/TextFile.h"
 #include "link/UniLog.h"
@@ -21,6 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kWriteChunk = size_t{1} << 16;
+
+// A name without extension is an NC file.
+std::string NcFileName(const std::string& fileName) {
+  return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
+}
 
 }  // namespace
 
@@ -82,39 +88,64 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
   Reload3DResult result;
   // 1.
   log.Event("Parse NC");
-  std::string name = fileName;
-  std::string ext = LowerExtension(name);
-  if (ext.empty()) {
-    name += ".nc";
-    ext = ".nc";
+  const std::string name = NcFileName(fileName);
+  const std::string ext = LowerExtension(name);
+  // A file that is not there loads nothing and says nothing; one that is
+  // there and cannot be read (no permission, a folder) is reported. Either
+  // way the program in memory stays.
+  auto unreadable = [&](const IoError& error) {
+    if (error.code == ENOENT) return;
+    result.error = error;
+    ShowIoError(op, error);
+    log.Event("Error:Data3D Read");
+  };
+  if (std::optional<IoError> error = CheckReadable(name)) {
+    unreadable(*error);
+    return result;
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::path(name), ec)) return result;
-  result.loaded = true;
 
-  // 3. A G-code file.
+  // 3. A G-code file. The translation fills a program of its own, which
+  // replaces the one in memory only once the file has been opened.
   if (state.GcodeCfg.Extenze.find(ext) != std::string::npos) {
     if (progress) progress("Načítám soubor", 0);
-    GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
-                 state.WorkPlane, state.GcodeNoAFeed,     result.ignored};
+    NcProgram program;
+    uint8_t plane = state.WorkPlane;
+    bool noAFeed = state.GcodeNoAFeed;
+    GcodeJob job{state.GcodeCfg, GcodeSettingsOf(state), program, plane, noAFeed, result.ignored};
     TranslateProgress percent;
     if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
     result.outcome = TranslateGcodeFile(fs::path(name), job, paths, op, log, percent);
+    if (result.outcome.status == TranslateStatus::Missing) {
+      // Gone or locked between the look and the open.
+      unreadable(CheckReadable(name).value_or(IoError{name, EIO, "read"}));
+      return result;
+    }
+    state.NcProgram = std::move(program);
+    state.WorkPlane = plane;
+    state.GcodeNoAFeed = noAFeed;
     if (result.outcome.status == TranslateStatus::IncompleteFirstMove) {
       ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
       log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
     }
     if (result.outcome.status == TranslateStatus::Completed) BuildNcView(state.NcProgram, state);
   }
+  result.loaded = true;
+  state.DataName = fs::path(name).stem().string();
   result.extent = ProgramExtent(state.NcProgram);
 
-  // 6. The control copy of what was loaded, also after a stop.
+  // 6. The control copy of what was loaded, also after a stop; never over
+  // the file just read (a G-code file named Control.nc in this folder).
   if (progress) progress("Vytvářím kontrolní soubor", 0);
   log.Event("Control.NC");
+  const fs::path control = Paths::InWorkingDir(kControlNcName);
+  std::error_code ec;
+  if (fs::equivalent(control, fs::path(name), ec)) {
+    log.Event("Error:Control.NC is the source");
+    return result;
+  }
   TranslateProgress percent;
   if (progress) percent = [&progress](int p) { progress("Vytvářím kontrolní soubor", p); };
-  if (std::optional<IoError> error =
-          WriteNcProgram(state.NcProgram, Paths::InWorkingDir(kControlNcName), percent)) {
+  if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, control, percent)) {
     ShowIoError(op, *error);
   }
   return result;
@@ -122,9 +153,12 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
 
 Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
                       Operator& op, TLog& log, const LoadProgress& progress) {
-  state.WorkPlane = 1;
-  for (ToolRecord& tool : state.Tools) tool.JmNastroje = "???";
   log.Event("Data3D Open:" + fileName);
+  // The plane and the tool names start afresh only for a file that loads.
+  if (!CheckReadable(NcFileName(fileName))) {
+    state.WorkPlane = 1;
+    for (ToolRecord& tool : state.Tools) tool.JmNastroje = "???";
+  }
   return Reload3D(state, fileName, paths, op, log, progress);
 }
 
@@ -144,11 +178,25 @@ bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog
   if (fs::exists(path, ec) && !AskYesNo(op, "Přepsat soubor ?")) return false;
   state.DataName = path.stem().string();
   if (state.NcProgram.Empty()) return false;
-  if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, path)) {
+  // The previous file becomes the backup only once the new one is whole on
+  // disk: a full disk leaves it as it was.
+  if (std::optional<IoError> error = SaveWithBackup(path, [&](const fs::path& scratch) {
+        return WriteNcProgram(state.NcProgram, scratch);
+      })) {
     ShowIoError(op, *error);
     return false;
   }
   return true;
+}
+
+bool Save3DAs(MachineState& state, const Paths& paths, Operator& op, TLog& log) {
+  FileChoice choice;
+  choice.caption = "Uložit 3D jako";
+  choice.filter = "NC data (G-kódy) (*.nc)|*.nc";
+  choice.folder = state.Setup.DataDir3D.empty() ? paths.ExeDirText() : state.Setup.DataDir3D;
+  choice.fileName = state.DataName;
+  const std::string path = op.ChooseFile(choice);
+  return !path.empty() && Save3D(state, path, op, log);
 }
 
 }  // namespace tessil

@@ -38,17 +38,20 @@ std::string FirstMoveMessage(int tool);
 GcodeSettings GcodeSettingsOf(const MachineState& state);
 
 struct Reload3DResult {
-  bool loaded = false;            // the file existed and was read
+  bool loaded = false;           // the file existed and was read
+  std::optional<IoError> error;  // it exists and could not be read (the operator was told)
   TranslateOutcome outcome;
   std::vector<std::string> ignored;  // for the ignored-text window (MemoIgnore)
-  NcExtent extent;                // of the program, for fitting the views
+  NcExtent extent;                   // of the program, for fitting the views
 };
 
 // Loads an NC file into state.NcProgram: a G-code file (its extension found
 // in Extenze) is translated and, when translation completed, shown (the view
 // builder, NcView.h); then the program is written to "Control.nc" in the
-// working folder. A name without extension gets ".nc". A file that does not
-// exist loads nothing and says nothing.
+// working folder, unless that is the file just read. A name without
+// extension gets ".nc". A file that does not exist loads nothing and says
+// nothing; one that cannot be read is reported ("Error:Data3D Read") and
+// loads nothing. Either way the program in memory stays as it was.
 Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
                         Operator& op, TLog& log, const LoadProgress& progress = {});
 
@@ -59,7 +62,13 @@ Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Pa
 
 // Saves state.NcProgram under `fileName` (".nc" added when it has no
 // extension; any other extension is refused). An existing file is replaced
-// only when the operator confirms. True when the file was written.
+// only when the operator confirms, through save with backup (it becomes the
+// ".bak"). True when the file was written.
 bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log);
+
+// "Uložit 3D" with its dialog ("Uložit 3D jako", *.nc), started in DataDir3D
+// (else the program folder) with the current data name proposed, then
+// Save3D. False when the operator cancelled or nothing was written.
+bool Save3DAs(MachineState& state, const Paths& paths, Operator& op, TLog& log);
 
 }  // namespace tessil

@@ -100,6 +100,16 @@ bool Save2D(MachineState& state, const std::string& fileName, Clock& clock, Oper
   return true;
 }
 
+bool Save2DAs(MachineState& state, const Paths& paths, Clock& clock, Operator& op, TLog& log) {
+  FileChoice choice;
+  choice.caption = "Uložit 2D jako";
+  choice.filter = "Kovalt Data Format (*.kdf)|*.kdf";
+  choice.folder = state.Setup.DataDir2D.empty() ? paths.ExeDirText() : state.Setup.DataDir2D;
+  choice.fileName = state.DataName;
+  const std::string path = op.ChooseFile(choice);
+  return !path.empty() && Save2D(state, path, clock, op, log);
+}
+
 KdfTextHooks FontHooks(const FontTable& fonts) {
   KdfTextHooks hooks;
   hooks.fontLoaded = [&fonts](std::string_view font) { return fonts.Find(font) >= 0; };

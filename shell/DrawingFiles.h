@@ -51,6 +51,11 @@ Load2DResult Load2D(MachineState& state, const Load2DRequest& request, Operator&
 bool Save2D(MachineState& state, const std::string& fileName, Clock& clock, Operator& op,
             TLog& log);
 
+// "Uložit 2D": the save dialog "Uložit 2D jako" (started in DataDir2D, else
+// the program folder, with the data name proposed), then Save2D. False when
+// the operator cancelled or the drawing was not written.
+bool Save2DAs(MachineState& state, const Paths& paths, Clock& clock, Operator& op, TLog& log);
+
 // The slice of the machine state a drawing file carries besides its entities.
 KdfSideData KdfSide(MachineState& state);
 

@@ -1,5 +1,6 @@
 #include "shell/TessilApp.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -56,10 +57,13 @@ bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
   state_.DataFileName = cmd.DataFileName;
   state_.CmdLineEcho = cmd.CmdLineEcho;
 
-  // 4. Without the machine parameter file the program does not start.
-  std::error_code ec;
-  if (!std::filesystem::exists(paths_.InExeDir(state_.CfgFileName), ec)) {
-    ShowMessage(op_, "Konfiguracni soubor neni k dispozici", PromptKind::Error);
+  // 4. Without the machine parameter file the program does not start; a file
+  // that cannot be read (a folder, no permission) is no better than none, and
+  // the box says why.
+  if (std::optional<IoError> error = CheckReadable(paths_.InExeDir(state_.CfgFileName))) {
+    std::string text = "Konfiguracni soubor neni k dispozici";
+    if (error->code != ENOENT) text += "\r\n" + error->Text();
+    ShowMessage(op_, text, PromptKind::Error);
     log_.Event("Error:CFG");
     return false;
   }
@@ -172,6 +176,13 @@ void TessilApp::ShowLinkFailure() {
   op_.Ask(box);
 }
 
+bool TessilApp::SaveDataOnExit() {
+  // A loaded drawing is saved as a drawing ("Uložit 2D"), else the program.
+  if (!state_.MainList.Empty()) return Save2DAs(state_, paths_, clock_, op_, log_);
+  if (state_.NcProgram.Empty()) return true;  // nothing loaded, nothing to save
+  return Save3DAs(state_, paths_, op_, log_);
+}
+
 std::string TessilApp::StartupQuestion() const {
   return "Provést nalezení počátku a najetí na parkovací polohu?\r\n"
          "Doporučuje 5 ze 4 odborníků na obrábění...\r\n\r\n"
@@ -205,13 +216,14 @@ void TessilApp::TimerWarning() {
     const std::string path = paths_.InExeDir(state_.DataFileName).string();
     if (LowerExtension(state_.DataFileName) == ".nc") {
       lastLoad_ = Reload3D(state_, path, paths_, op_, log_, loadProgress_);
-      log_.Event("Data3D Load:" + state_.DataFileName);
+      if (lastLoad_.loaded) log_.Event("Data3D Load:" + state_.DataFileName);
     } else {
       Load2DRequest request;
       request.fileName = path;
       request.byStartup = true;
-      Load2D(state_, request, op_, log_);
-      log_.Event("Data2D Load:" + state_.DataFileName);
+      if (Load2D(state_, request, op_, log_).loaded) {
+        log_.Event("Data2D Load:" + state_.DataFileName);
+      }
     }
   }
   state_.Params.InputKey = inputKey;
@@ -233,6 +245,8 @@ bool TessilApp::FormClose() {
   end.cancelButton = static_cast<int>(EndChoice::Cancel);
   EndChoice choice = static_cast<EndChoice>(op_.Ask(end));
   if (choice == EndChoice::Cancel) return false;
+  // A save that is cancelled or fails keeps the program open: the data stay.
+  if (choice == EndChoice::Save && !SaveDataOnExit()) return false;
 
   // 4. Whatever the controller still sends.
   if (link_.IsOpen()) {

@@ -49,7 +49,7 @@ class TessilApp {
   // The one tick of TimerWarning.
   void TimerWarning();
   // The close request (FormClose): false when the operator chose to go back
-  // to the program.
+  // to the program, or chose to save and the save did not happen.
   bool FormClose();
 
   // The text of the start-up question (StartupQuestion) for the current state.
@@ -75,6 +75,10 @@ class TessilApp {
  private:
   // The "Chyba komunikace" box with the possible causes of a failed connection.
   void ShowLinkFailure();
+  // "ANO" in the end dialog: the loaded data saved as "Uložit" saves them
+  // (the drawing as "Uložit 2D", else the NC program as "Uložit 3D", each
+  // asking where). False when nothing was saved that should have been.
+  bool SaveDataOnExit();
 
   MachineState& state_;
   TLog& log_;

@@ -1,6 +1,8 @@
 #include "shell/ui/QtOperator.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <optional>
@@ -66,7 +68,31 @@ QString CzechLabel(QMessageBox::StandardButton standard) {
   }
 }
 
+// "Description (*.x)|*.x|..." as the window system's filter list.
+QString FilterOf(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    if (!description.contains('(')) description += " (" + parts[i + 1] + ")";
+    filters << description;
+  }
+  return filters.join(";;");
+}
+
 }  // namespace
+
+std::string QtOperator::ChooseFile(const FileChoice& choice) {
+  const QString caption = QString::fromStdString(choice.caption);
+  const QString start =
+      QDir(QString::fromStdString(choice.folder)).filePath(QString::fromStdString(choice.fileName));
+  // The caller asks "Přepsat soubor ?" itself.
+  const QString path =
+      choice.save ? QFileDialog::getSaveFileName(parent_, caption, start, FilterOf(choice.filter),
+                                                 nullptr, QFileDialog::DontConfirmOverwrite)
+                  : QFileDialog::getOpenFileName(parent_, caption, start, FilterOf(choice.filter));
+  return path.toStdString();
+}
 
 int QtOperator::Ask(const Prompt& prompt) {
   if (std::optional<int> answer = AskOwnWindow(prompt, parent_)) return *answer;

@@ -13,6 +13,7 @@ class QtOperator final : public Operator {
   // Boxes are centred on `parent` (the main window, once it exists).
   void SetParent(QWidget* parent) { parent_ = parent; }
   int Ask(const Prompt& prompt) override;
+  std::string ChooseFile(const FileChoice& choice) override;
 
  private:
   QPointer<QWidget> parent_;

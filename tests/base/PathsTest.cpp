@@ -30,6 +30,12 @@ TEST(PathsTest, FoldersAreFoundWithoutRegardToCase) {
   EXPECT_EQ(paths.InExeDir("HelpFile\\HelpView.txt"), dir / "HelpFile/HelpView.txt");
 }
 
+TEST(PathsTest, AbsolutePathsStayWhereTheyAre) {
+  Paths paths("/opt/tessil");
+  EXPECT_EQ(paths.InExeDir("/x/Abs.cfg"), "/x/Abs.cfg");  // a file named on the command line
+  EXPECT_EQ(paths.InExeDir("\\TOOL\\Sada.set"), "/opt/tessil/TOOL/Sada.set");  // a system name
+}
+
 TEST(PathsTest, TessilHomeOverridesTheProgramFolder) {
   TempDir dir;
   setenv("TESSIL_HOME", dir.Path().c_str(), 1);

@@ -66,9 +66,36 @@ TEST(CmdConfigTest, CheckListsRefusedLinesAndAMissingFileFails) {
   CliRun plain = RunConfig(home, {(home / "Bad.cfg").string()});
   EXPECT_EQ(plain.err, "");  // without --check nothing is listed
 
-  CliRun missing = RunConfig(home, {(home / "Missing.cfg").string()});
-  EXPECT_NE(missing.status, 0);
-  EXPECT_EQ(missing.out, "");
+  // Missing, or a folder in its place: refused with the reason.
+  const struct {
+    const char* name;
+    const char* reason;
+  } unreadable[] = {{"Missing.cfg", "No such file or directory"}, {"Folder.cfg", "Is a directory"}};
+  std::filesystem::create_directory(home / "Folder.cfg");
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.name);
+    CliRun run = RunConfig(home, {(home / c.name).string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tessil-cli config: cannot read " + (home / c.name).string() + ": " +
+                           c.reason + "\n");
+  }
+}
+
+// A password line of the wrong form is refused, and neither --check nor the
+// operator's message shows its text.
+TEST(CmdConfigTest, MalformedPasswordLineIsRefusedWithoutShowingIt) {
+  TempDir home;
+  home.WriteBytes("Lock.cfg", "MACHINE\r\n  CfgHeslo tajne\r\nENDMACHINE\r\n");
+  CliRun run = RunConfig(home, {(home / "Lock.cfg").string(), "--check"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("Lock.cfg:2: password line not of the form CfgHeslo=value: refused:   "
+                         "CfgHeslo (hidden)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("heslo nepřevzato"), std::string::npos);
+  EXPECT_EQ(run.err.find("tajne"), std::string::npos);
+  EXPECT_EQ(run.out.find("tajne"), std::string::npos);
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include "base/Strings.h"
 #include "base/TextFile.h"
+#include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "config/SettingsLock.h"
+#include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
 
+using testing::ScriptedOperator;
 using testing::TempDir;
 
 ParamReadOptions Fast() {
@@ -66,6 +69,75 @@ TEST(CfgPasswordTest, StoredForms) {
   // No password set: no entry opens the lock, not even an empty one.
   EXPECT_FALSE(PasswordUnlocks("", ""));
   EXPECT_FALSE(PasswordUnlocks("VYCHOZI", "VYCHOZI"));  // a clear text is no stored form
+}
+
+// A password line in another form than "CfgHeslo=value" is refused whole:
+// the lock keeps its default, the operator hears of it, and no message
+// shows the text, which may be the password.
+TEST(CfgPasswordTest, MalformedPasswordLinesAreRefusedWithoutShowingThem) {
+  const std::string fallback = HashPassword("VYCHOZI", HashCost::Minimal);
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"  CfgHeslo =tajne", "  CfgHeslo (hidden)"},  // the blank belongs to the key
+      {"  CfgHeslo tajne", "  CfgHeslo (hidden)"},
+      {"  cfgheslo:tajne", "  cfgheslo (hidden)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    dir.WriteBytes("a.cfg", std::string("MACHINE\r\n") + c.line + "\r\nENDMACHINE\r\n");
+    MachineState s;
+    s.CfgPasswordDefault = fallback;
+    DiagnosticList diag;
+    ScriptedOperator op;
+    op.Expect("Chybný zápis hesla (CfgHeslo) na řádku 2 souboru");
+    ParamReadOptions options = Fast();
+    options.diag = &diag;
+    options.op = &op;
+    ASSERT_TRUE(FileToParam(s, dir / "a.cfg", options));
+    EXPECT_EQ(s.CfgPassword, fallback);
+    ASSERT_EQ(diag.items.size(), 1u);
+    EXPECT_EQ(diag.items[0].reason, "password line not of the form CfgHeslo=value: refused");
+    EXPECT_EQ(diag.items[0].text, c.shown);
+    ASSERT_EQ(op.Seen().size(), 1u);
+    EXPECT_EQ(op.Seen()[0].text.find("tajne"), std::string::npos);
+
+    // The host settings refuse the same lines the same way.
+    dir.WriteBytes("Host.cfg", std::string("HOST\r\n") + c.line + "\r\nENDHOST\r\n");
+    DiagnosticList hostDiag;
+    MachineState host;
+    ASSERT_TRUE(ReadHostSettings(host, dir / "Host.cfg", &hostDiag, HashCost::Minimal));
+    EXPECT_EQ(host.CfgPasswordDefault, "");
+    ASSERT_EQ(hostDiag.items.size(), 1u);
+    EXPECT_EQ(hostDiag.items[0].text, c.shown);
+  }
+}
+
+// The first save after a clear password keeps the previous file as the
+// backup, but with the password hashed; every other byte stays.
+TEST(CfgPasswordTest, BackupOfAClearPasswordHoldsItHashed) {
+  TempDir dir;
+  const std::string older =
+      "MACHINE\r\n  LimitX=250\r\n  CfgHeslo=tajne heslo\r\n  CfgHeslo tajne2\r\n"
+      "  CfgHeslo=NOLK\r\nENDMACHINE\r\n";
+  dir.WriteBytes("Default.cfg", older);
+  MachineState s;
+  ASSERT_TRUE(FileToParam(s, dir / "Default.cfg", Fast()));
+  ASSERT_FALSE(SaveParamFile(s, dir / "Default.cfg", HashCost::Minimal));
+  const std::string backup = dir.ReadBytes("Default.bak");
+  EXPECT_EQ(UpperAscii(backup).find("TAJNE"), std::string::npos) << backup;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextFile(dir / "Default.bak", lines));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "  LimitX=250");
+  EXPECT_EQ(lines[4], "  CfgHeslo=NOLK");
+  ASSERT_TRUE(lines[2].starts_with("  CfgHeslo=$argon2id$"));
+  EXPECT_TRUE(PasswordUnlocks(lines[2].substr(11), "tajne"));
+  ASSERT_TRUE(lines[3].starts_with("  CfgHeslo $argon2id$"));  // still no well-formed line
+  EXPECT_TRUE(PasswordUnlocks(lines[3].substr(11), "tajne2"));
+  EXPECT_EQ(HideClearPasswords(dir.ReadBytes("Default.cfg"), HashCost::Minimal), std::nullopt);
 }
 
 TEST(CfgPasswordTest, ProgramCostHashVerifies) {

@@ -31,8 +31,9 @@ TEST(HostSettingsTest, ReadsDevicesAndTheDefaultPassword) {
   EXPECT_EQ(diag.items[1].reason, "unknown key");
 
   // Written back, the password is the hash; read again, nothing changes.
-  ASSERT_FALSE(WriteHostSettings(s, dir / "Host.cfg"));
+  ASSERT_FALSE(WriteHostSettings(s, dir / "Host.cfg", HashCost::Minimal));
   EXPECT_EQ(dir.ReadBytes("Host.cfg").find("frezka"), std::string::npos);
+  EXPECT_EQ(dir.ReadBytes("Host.bak").find("frezka"), std::string::npos);  // nor in the backup
   MachineState again;
   ASSERT_TRUE(ReadHostSettings(again, dir / "Host.cfg"));
   EXPECT_EQ(HostLines(again), HostLines(s));

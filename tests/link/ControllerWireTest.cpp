@@ -158,13 +158,14 @@ TEST_F(ControllerWireTest, Code3FromTheInterpolationUnitIsRepeatedThreeTimesBefo
   for (int i = 0; i < 4; ++i) peer_->Reply("3");
   peer_->Reply("0>:0Q=3");
   // The last exchange, the recall, went well but confirmed nothing: the box
-  // shows its code 0, which has no text.
+  // says what the command met, names it and what the recall found.
   op_.Expect("Chyba komunikace: ");
   int code = link_->SendCommand("0Q");
   EXPECT_TRUE(state_.LinkFailed);
   EXPECT_EQ(code, LinkCode::Done);
   EXPECT_EQ(Wire(), (std::vector<std::string>{"!0Q", "!0Q", "!0Q", "!0Q", "!0>"}));
-  EXPECT_EQ(op_.Seen().back().text, "Chyba komunikace: ");
+  EXPECT_EQ(op_.Seen().back().text,
+            "Chyba komunikace: Neznámý příkaz. Povel 0Q, zpětný dotaz: povel nepotvrzen.");
 }
 
 TEST_F(ControllerWireTest, Code5FromTheInterpolationUnitGoesStraightToRecall) {
@@ -172,11 +173,24 @@ TEST_F(ControllerWireTest, Code5FromTheInterpolationUnitGoesStraightToRecall) {
   Connect();
   peer_->Reply("5");
   for (int i = 0; i < 4; ++i) peer_->Silence();  // the recall queries
-  op_.Expect("Chyba komunikace: Nepřišla odpověď.");
+  op_.Expect(
+      "Chyba komunikace: Parametr mimo rozsah. Povel 0XM2000, zpětný dotaz: Nepřišla odpověď.");
   int code = link_->SendCommand("0XM2000");
   EXPECT_EQ(code, LinkCode::NoAnswer);
   EXPECT_TRUE(state_.LinkFailed);
   EXPECT_EQ(Wire(), (std::vector<std::string>{"!0XM2000", "!0>", "!0>", "!0>", "!0>"}));
+}
+
+TEST_F(ControllerWireTest, LostCommandIsNamedWithWhatWentWrong) {
+  state_.ShowLinkErrors = true;
+  Connect();
+  peer_->Silence();                                     // the command never arrives
+  for (int i = 0; i < 4; ++i) peer_->Reply("0>:0?=0");  // the unit last took the query before it
+  op_.Expect("Chyba komunikace: ");
+  link_->SendCommand("0L100");
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_EQ(op_.Seen().back().text,
+            "Chyba komunikace: Nepřišla odpověď. Povel 0L100, zpětný dotaz: povel nepotvrzen.");
 }
 
 TEST_F(ControllerWireTest, RecallConfirmsACommandWhoseAnswerWasLost) {

@@ -429,5 +429,113 @@ TEST_F(EngineTest, PositioningMoveReportsAnInterruptInsteadOfHandlingIt) {
   EXPECT_FALSE(state_.Engine.Busy);
 }
 
+// A dwell far beyond any wait answers the requests: the end request ends it
+// and the run (the end button leaves RunContinuous set); the stop request
+// sends "H" as during a move and pauses the run before its next line.
+TEST_F(EngineTest, LongDwellAnswersTheEndAndTheStopRequests) {
+  Connect();
+  const NcProgram program = Program({"N1 G1 X101.0", "N2 G4 X100000", "N3 G1 X105.0"});
+  int64_t start = clock_.NowMs();
+  pump_.onPump = [&] {
+    if (state_.Engine.LineText.starts_with("N2") && clock_.NowMs() - start > 5000) {
+      state_.Engine.RunEndRequest = true;
+      pump_.onPump = nullptr;
+    }
+  };
+  EXPECT_EQ(engine_->RunProgram(program), RunResult::Ended);
+  EXPECT_LT(clock_.NowMs() - start, 100'000);  // simulated ms: the dwell was cut short
+  EXPECT_EQ(Find(Sent(), "0L320"), -1);        // N3 never moved
+  EXPECT_FALSE(state_.Engine.RunEndRequest);
+  EXPECT_EQ(state_.Engine.Current, (Steps4{0, 0, 0, 0}));  // parked
+
+  loop_->ClearWritten();
+  start = clock_.NowMs();
+  bool held = false;
+  pump_.onPump = [&] {
+    // Once the machine stands (N1 from the park takes some 10 s): "H" then
+    // stops nothing, and the run pauses.
+    if (!held && state_.Engine.LineText.starts_with("N2") && clock_.NowMs() - start > 20000) {
+      state_.Line.Requests.Hold = true;
+      held = true;
+    }
+    // Paused before N3: the operator ends the run there.
+    if (held && loop_->Written().back() == "!1MD") state_.Engine.RunEndRequest = true;
+  };
+  EXPECT_EQ(engine_->RunProgram(program), RunResult::Ended);
+  EXPECT_LT(clock_.NowMs() - start, 100'000);
+  std::vector<std::string> sent = Sent();
+  long hold = Find(sent, "0H");
+  ASSERT_GE(hold, 0);
+  EXPECT_GT(Find(sent, "1MD", static_cast<size_t>(hold)), hold);
+  EXPECT_EQ(Find(sent, "0C-5280"), -1);  // N3 (X105 from the park) never moved
+  EXPECT_EQ(Find(sent, "0L-5280"), -1);
+}
+
+// A unit that answers busy for good while the machine stands ends the run
+// with a message; the end request ends the waiting for it at once.
+TEST_F(EngineTest, MoveAnsweredBusyForGoodEndsTheRun) {
+  Connect();
+  state_.Line.ShowLinkErrors = true;
+  sim_->Faults().SetRates({.Busy = 1});
+  op_.Expect(
+      "Chyba komunikace: jednotka odpovídá na povel 0L800 stále \"obsazeno\" a stroj stojí 10 s.");
+  int64_t start = clock_.NowMs();
+  EXPECT_EQ(engine_->RunProgram(Program({"N1 G1 X110.0"})), RunResult::LinkFailed);
+  EXPECT_GE(clock_.NowMs() - start, kBusyStallMs);
+  EXPECT_LT(clock_.NowMs() - start, 2 * kBusyStallMs);
+  std::vector<std::string> events = Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Error:Busy"), events.end());
+  EXPECT_TRUE(sim_->Machine().Taken().empty());
+
+  start = clock_.NowMs();
+  bool requested = false;
+  pump_.onPump = [&] {
+    if (!requested && clock_.NowMs() - start > 1000) {
+      state_.Engine.RunEndRequest = true;
+      requested = true;
+    } else if (requested && !state_.Engine.RunEndRequest) {
+      sim_->Faults().SetRates({});  // taken: the unit may take the park
+    }
+  };
+  EXPECT_EQ(engine_->RunProgram(Program({"N1 G1 X110.0", "N2 G1 X120.0"})), RunResult::Ended);
+  EXPECT_LT(clock_.NowMs() - start, kBusyStallMs);
+  const std::vector<sim::Axes>& taken = sim_->Machine().Taken();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), sim::Axes{800, 0, 0, 0}), 0);
+  SettleMotion();
+  EXPECT_EQ(sim_->Machine().CounterPosition(), (sim::Axes{0, 0, 0, 0}));  // parked
+}
+
+// A position answer that does not read ends the run, and the box says what
+// came: during a move, and in the stable read after its retries.
+TEST_F(EngineTest, UnreadablePositionAnswerEndsTheRunAndSaysWhatCame) {
+  const struct {
+    const char* what;
+    const char* garbleFrom;  // the line from which every position answer is garbled
+  } cases[] = {{"during a move", "N2"}, {"in the stable read of the run start", ""}};
+  Connect();
+  state_.Line.ShowLinkErrors = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool garble = *c.garbleFrom == '\0';
+    pump_.onPump = [&] {
+      if (!garble && state_.Engine.LineText.starts_with(c.garbleFrom)) {
+        garble = true;
+        clock_.Advance(kPollIntervalMs + 1);  // the next move polls first
+      }
+    };
+    rewrite_ = [&](std::string_view command, std::string& answer) {
+      if (garble && command == "1P4") answer = "0:8000,80x0,-800,0";
+    };
+    op_.Expect(
+        "Chyba komunikace: odpověď na dotaz polohy 1P4 nelze přečíst: \"0:8000,80x0,-800,0\"");
+    EXPECT_EQ(engine_->RunProgram(Program({"N1 G1 X101.0", "N2 G1 X102.0"})),
+              RunResult::LinkFailed);
+    std::vector<std::string> events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "Error:PosRead"), events.end());
+    rewrite_ = nullptr;
+    pump_.onPump = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace tessil

@@ -1,6 +1,7 @@
 #include "nc/NcFiles.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -58,6 +59,45 @@ TEST_F(NcFilesTest, MissingFileLoadsNothingAndSaysNothing) {
   EXPECT_FALSE(result.loaded);
   EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Control.nc"));
+}
+
+// A file that is there and cannot be read is reported; the program, its
+// tool names and the control copy stay as they were.
+TEST_F(NcFilesTest, UnreadableFileIsReportedAndTheProgramStays) {
+  state_.NcProgram.Append("N1 T1");
+  state_.Tools[0].JmNastroje = "drill";
+  dir_.WriteBytes("Control.nc", "N1 T1\r\n");
+  std::filesystem::create_directory(dir_ / "Part.nc");
+  op_.Expect("Chyba čtení souboru " + (dir_ / "Part.nc").string() + ": Is a directory");
+  Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_FALSE(result.loaded);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
+  EXPECT_EQ(state_.Tools[0].JmNastroje, "drill");
+  EXPECT_EQ(dir_.ReadBytes("Control.nc"), "N1 T1\r\n");
+  EXPECT_EQ(Events().back(), "Error:Data3D Read");
+}
+
+TEST_F(NcFilesTest, FileWithoutReadPermissionIsReportedAndTheProgramStays) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000; the folder case stands in";
+  state_.NcProgram.Append("N1 T1");
+  dir_.WriteBytes("Part.nc", "T2\r\nG0 X1 Y2 Z3\r\n");
+  std::filesystem::permissions(dir_ / "Part.nc", std::filesystem::perms::none);
+  op_.Expect("Permission denied");
+  EXPECT_FALSE(Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_).loaded);
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
+}
+
+// A G-code file named Control.nc in the working folder is read, not
+// replaced by its own translation.
+TEST_F(NcFilesTest, ControlCopyNeverGoesOverTheFileBeingRead) {
+  const std::string gcode = "T1\r\nG0 X1 Y2 Z3\r\n";
+  dir_.WriteBytes("Control.nc", gcode);
+  Reload3DResult result = Reload3D(state_, "Control.nc", paths_, op_, log_);
+  EXPECT_TRUE(result.loaded);
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
+  EXPECT_EQ(dir_.ReadBytes("Control.nc"), gcode);
+  EXPECT_EQ(Events().back(), "Error:Control.NC is the source");
 }
 
 TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
@@ -123,6 +163,24 @@ TEST_F(NcFilesTest, SaveRefusesOtherExtensionsAndAsksBeforeOverwriting) {
   op_.Expect("Přepsat soubor ?", kButtonYes);
   EXPECT_TRUE(Save3D(state_, (dir_ / "Part.NC").string(), op_, log_));
   EXPECT_EQ(dir_.ReadBytes("Part.NC"), "N1 T1\r\n");
+}
+
+// The previous file becomes the backup; a write that cannot finish (a full
+// disk) leaves it whole.
+TEST_F(NcFilesTest, SaveKeepsThePreviousFileAsBackupAndWholeOnAFailedWrite) {
+  state_.NcProgram.Append("N1 T1");
+  dir_.WriteBytes("Part.nc", "operator's program\r\n");
+  op_.Expect("Přepsat soubor ?", kButtonYes);
+  EXPECT_TRUE(Save3D(state_, (dir_ / "Part.nc").string(), op_, log_));
+  EXPECT_EQ(dir_.ReadBytes("Part.nc"), "N1 T1\r\n");
+  EXPECT_EQ(dir_.ReadBytes("Part.bak"), "operator's program\r\n");
+
+  std::filesystem::create_directories(dir_ / "Part.nc.new" / "busy");
+  state_.NcProgram.Append("N2 T2");
+  op_.Expect("Přepsat soubor ?", kButtonYes).Expect("Chyba zápisu souboru");
+  EXPECT_FALSE(Save3D(state_, (dir_ / "Part.nc").string(), op_, log_));
+  EXPECT_EQ(dir_.ReadBytes("Part.nc"), "N1 T1\r\n");
+  EXPECT_EQ(dir_.ReadBytes("Part.bak"), "operator's program\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/Strings.h"
@@ -58,6 +60,43 @@ TEST_F(TessilAppTest, RefusesToStartWithoutTheMachineParameterFile) {
   op_.Expect("Konfiguracni soubor neni k dispozici");
   EXPECT_FALSE(app_.ProgramEntry({"Missing.cfg"}));
   EXPECT_EQ(LoggedEvents(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
+}
+
+// A folder in place of the file is refused as a missing file is, with the reason.
+TEST_F(TessilAppTest, FolderInPlaceOfTheParameterFileIsRefused) {
+  std::filesystem::create_directory(dir_ / "Folder.cfg");
+  op_.Expect("Konfiguracni soubor neni k dispozici");
+  EXPECT_FALSE(app_.ProgramEntry({"Folder.cfg"}));
+  EXPECT_EQ(op_.Seen().back().text, "Konfiguracni soubor neni k dispozici\r\nChyba čtení souboru " +
+                                        (dir_ / "Folder.cfg").string() + ": Is a directory");
+  EXPECT_EQ(LoggedEvents(dir_), (std::vector<std::string>{"Tessil Start", "StartUp", "Error:CFG"}));
+}
+
+TEST_F(TessilAppTest, ParameterFileWithoutReadPermissionIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000; the folder case stands in";
+  std::filesystem::permissions(dir_ / "Default.cfg", std::filesystem::perms::none);
+  op_.Expect("Permission denied");
+  EXPECT_FALSE(app_.ProgramEntry({}));
+}
+
+// "Tessil /x/Abs.cfg /x/part.nc": both are found where they are.
+TEST_F(TessilAppTest, AbsolutePathsOfTheCommandLineKeepTheirRoot) {
+  TempDir elsewhere;
+  elsewhere.WriteBytes("Abs.cfg",
+                       "MACHINE\r\n  LimitX=250\r\n  OnStartRefer=TRUE\r\nENDMACHINE\r\n");
+  elsewhere.WriteBytes("part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
+  dir_.Enter();  // Control.nc goes to the working folder
+  ASSERT_TRUE(
+      app_.ProgramEntry({(elsewhere / "Abs.cfg").string(), (elsewhere / "part.nc").string()}));
+  app_.FormCreate();
+  app_.FormShow();
+  EXPECT_EQ(state_.Limit.X, 250);
+  app_.TimerWarning();
+  EXPECT_EQ(state_.NcProgram.Size(), 2u);
+  std::vector<std::string> events = LoggedEvents(dir_);
+  EXPECT_NE(
+      std::find(events.begin(), events.end(), "Data3D Load:" + (elsewhere / "part.nc").string()),
+      events.end());
 }
 
 TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
@@ -216,6 +255,18 @@ TEST_F(TessilAppTest, UnreachableControllerShowsTheCausesAndTheProgramGoesOn) {
   EXPECT_EQ(failure[-1], "MachineCfg:Default.cfg");
 }
 
+TEST_F(TessilAppTest, YesToTheReferenceQuestionWithoutTheLinkSaysTheMachineIsNotConnected) {
+  unplugged_ = true;
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  op_.Expect("Chyba komunikace");
+  app_.FormShow();
+  op_.Expect("Provést nalezení počátku", kButtonYes).Expect("Stroj není připojen");
+  app_.TimerWarning();
+  std::vector<std::string> events = LoggedEvents(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "Error:RefMove Offline"), events.end());
+}
+
 TEST_F(TessilAppTest, ShutDownLogsWhatTheControllerStillSendsAndClosesTheLink) {
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
@@ -279,6 +330,49 @@ TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
   EXPECT_NE(std::find(events.begin(), events.end(), "RefMove:Yes"), events.end());
 }
 
+// "ANO" saves the loaded program as "Uložit 3D" does, asking where with its
+// name proposed; a save that does not happen keeps the program open.
+TEST_F(TessilAppTest, YesInTheEndDialogSavesTheLoadedProgram) {
+  dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
+  dir_.Enter();
+  ASSERT_TRUE(app_.ProgramEntry({"Part.nc"}));
+  app_.FormCreate();
+  app_.FormShow();
+  state_.Params.OnStartRefer = true;
+  app_.TimerWarning();
+  ASSERT_FALSE(state_.NcProgram.Empty());
+
+  op_.Expect("Uložit soubor ?", "ANO").ExpectFile("Uložit 3D jako", "");
+  EXPECT_FALSE(app_.FormClose());
+  EXPECT_EQ(op_.FilesSeen().back().fileName, "Part");
+  EXPECT_TRUE(state_.Line.LinkOnline);  // still running
+
+  op_.Expect("Uložit soubor ?", "ANO").ExpectFile("Uložit 3D jako", (dir_ / "Saved.nc").string());
+  EXPECT_TRUE(app_.FormClose());
+  EXPECT_EQ(dir_.ReadLines("Saved.nc"),
+            (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
+}
+
+// With a drawing loaded "ANO" saves the drawing, as "Uložit 2D" does.
+TEST_F(TessilAppTest, YesInTheEndDialogSavesTheLoadedDrawing) {
+  dir_.WriteBytes("Part.kdf",
+                  "OBJECTS\r\nPLINE\r\n  Layer=T1\r\n  Start x=0 y=0\r\n  LineTo x=4 y=0\r\n"
+                  "ENDPLINE\r\nENDOBJECTS\r\n");
+  dir_.Enter();
+  ASSERT_TRUE(app_.ProgramEntry({"Part.kdf"}));
+  app_.FormCreate();
+  app_.FormShow();
+  state_.Params.OnStartRefer = true;
+  app_.TimerWarning();
+  ASSERT_FALSE(state_.MainList.Empty());
+
+  op_.Expect("Uložit soubor ?", "ANO").ExpectFile("Uložit 2D jako", (dir_ / "Saved.kdf").string());
+  EXPECT_TRUE(app_.FormClose());
+  EXPECT_EQ(op_.FilesSeen().back().fileName, "Part");
+  std::vector<std::string> saved = dir_.ReadLines("Saved.kdf");
+  EXPECT_NE(std::find(saved.begin(), saved.end(), "  LineTo x=4.0 y=0.0"), saved.end());
+}
+
 TEST_F(TessilAppTest, CancelInTheEndDialogKeepsRunningAndWritesNothing) {
   ASSERT_TRUE(app_.ProgramEntry({}));
   size_t before = LoggedEvents(dir_).size();
@@ -303,7 +397,15 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
   op_.Expect("Uložit soubor ?", "NE");
   EXPECT_TRUE(app_.FormClose());
 
-  EXPECT_EQ(dir_.ReadBytes("Default.bak"), kOlderCfg);
+  // The previous file, its clear password hashed.
+  std::vector<std::string> backup = dir_.ReadLines("Default.bak");
+  ASSERT_EQ(backup.size(), 7u);
+  EXPECT_TRUE(backup[2].starts_with("  CfgHeslo=$argon2id$"));
+  EXPECT_TRUE(PasswordUnlocks(backup[2].substr(11), "tajne"));
+  backup[2] = "  CfgHeslo=tajne";
+  std::string joined;
+  for (const std::string& line : backup) joined += line + "\r\n";
+  EXPECT_EQ(joined, kOlderCfg);
   EXPECT_EQ(dir_.ReadLines("Default.cfg"), ParamLines(state_));
   std::vector<std::string> events = LoggedEvents(dir_);
   auto save = std::find(events.begin(), events.end(), "MachineParam AutoSaveProgEnd");
@@ -313,7 +415,6 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
   // The password still opens the lock, and is now in no file in clear.
   EXPECT_TRUE(PasswordUnlocks(state_.CfgPassword, "tajne"));
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    if (entry.path().filename() == "Default.bak") continue;
     std::string text = UpperAscii(dir_.ReadBytes(entry.path().filename().string()));
     EXPECT_EQ(text.find("TAJNE"), std::string::npos) << entry.path();
   }

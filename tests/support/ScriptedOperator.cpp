@@ -13,6 +13,27 @@ ScriptedOperator& ScriptedOperator::Expect(std::string textPart, std::string but
   return *this;
 }
 
+ScriptedOperator& ScriptedOperator::ExpectFile(std::string captionPart, std::string path) {
+  script_.push_back({std::move(captionPart), std::move(path), true});
+  return *this;
+}
+
+std::string ScriptedOperator::ChooseFile(const FileChoice& choice) {
+  filesSeen_.push_back(choice);
+  if (script_.empty() || !script_.front().file) {
+    ADD_FAILURE() << "unexpected file dialog: " << choice.caption;
+    return {};
+  }
+  Step step = script_.front();
+  script_.pop_front();
+  if (choice.caption.find(step.textPart) == std::string::npos) {
+    ADD_FAILURE() << "file dialog \"" << choice.caption << "\" does not contain \"" << step.textPart
+                  << "\"";
+    return {};
+  }
+  return step.button;
+}
+
 int ScriptedOperator::Ask(const Prompt& prompt) {
   seen_.push_back(prompt);
   std::vector<std::string> buttons = prompt.buttons;
@@ -24,6 +45,11 @@ int ScriptedOperator::Ask(const Prompt& prompt) {
   }
   Step step = script_.front();
   script_.pop_front();
+  if (step.file) {
+    ADD_FAILURE() << "a file dialog was expected (" << step.textPart << "), not \"" << prompt.text
+                  << "\"";
+    return cancel;
+  }
   if (prompt.text.find(step.textPart) == std::string::npos &&
       prompt.caption.find(step.textPart) == std::string::npos) {
     ADD_FAILURE() << "prompt \"" << prompt.text << "\" does not contain \"" << step.textPart

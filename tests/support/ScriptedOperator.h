@@ -17,8 +17,14 @@ class ScriptedOperator final : public Operator {
   // The next prompt must contain `textPart` in its text (or caption); it is
   // answered with the button labelled `button`.
   ScriptedOperator& Expect(std::string textPart, std::string button = kButtonOk);
+  // The next prompt must be a file dialog whose caption contains
+  // `captionPart`; it is answered with `path` (empty: cancelled).
+  ScriptedOperator& ExpectFile(std::string captionPart, std::string path);
 
   int Ask(const Prompt& prompt) override;
+  std::string ChooseFile(const FileChoice& choice) override;
+  // Every file dialog shown so far, in order.
+  const std::vector<FileChoice>& FilesSeen() const { return filesSeen_; }
 
   // Every prompt shown so far, in order.
   const std::vector<Prompt>& Seen() const { return seen_; }
@@ -27,10 +33,12 @@ class ScriptedOperator final : public Operator {
  private:
   struct Step {
     std::string textPart;
-    std::string button;
+    std::string button;  // the path, for a file dialog
+    bool file = false;
   };
   std::deque<Step> script_;
   std::vector<Prompt> seen_;
+  std::vector<FileChoice> filesSeen_;
 };
 
 }  // namespace tessil::testing
