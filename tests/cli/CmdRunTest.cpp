@@ -50,6 +50,18 @@ std::string StateValue(LinksimProcess& sim, const std::string& key) {
   return state.substr(at, state.find_first_of(" \n", at) - at);
 }
 
+// Waits until the simulator has taken `moves` moves of the run (at most 30 s
+// of real time, for a loaded machine), so that what the test does next
+// happens while the program runs.
+bool WaitForMoves(LinksimProcess& sim, int moves) {
+  for (int i = 0; i < 3000; ++i) {
+    const std::string taken = StateValue(sim, "taken");
+    if (!taken.empty() && std::stoi(taken) >= moves) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // The demo program folder, its machine parameter file pointing at `port`.
 void DemoHome(const TempDir& home, int port) {
   for (const char* name : {"Demo.nc", "Gcode.cfg", "Host.cfg"}) {
@@ -266,8 +278,8 @@ TEST(CmdRunTest, CtrlCEndsTheRunBetweenLinesAndParks) {
   ASSERT_TRUE(sim.Ready());
   DemoHome(home, sim.TcpPort());
   LongProgram(home);
-  CliRun run = RunCommand(home, {"Long.nc"}, [](pid_t pid) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  CliRun run = RunCommand(home, {"Long.nc"}, [&sim](pid_t pid) {
+    EXPECT_TRUE(WaitForMoves(sim, 5));
     kill(pid, SIGINT);
   });
   EXPECT_EQ(run.status, 0) << run.err;
@@ -283,7 +295,7 @@ TEST(CmdRunTest, ControllerThatDiesEndsTheRunWithStatusOne) {
   DemoHome(home, sim.TcpPort());
   LongProgram(home);
   CliRun run = RunCommand(home, {"Long.nc"}, [&sim](pid_t) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(WaitForMoves(sim, 5));
     sim.Kill();
   });
   EXPECT_EQ(run.status, 1);
