@@ -1,0 +1,43 @@
+#pragma once
+// "Načíst 3D" for every kind of NC input: plain G-code, the parametric FC16
+// dialect (its filter chosen in the open dialog) and NCP files (by their
+// extension). The file is translated into the NC program, shown when it was
+// read to its end, and written to "Control.nc" in the working folder (also
+// after a stop).
+
+#include <string>
+#include <vector>
+
+#include "nc/NcExtent.h"
+#include "nc/NcFiles.h"
+#include "nc/NcInput.h"
+
+namespace tessil {
+
+struct MachineState;
+class Operator;
+class Paths;
+class TLog;
+
+struct NcInputResult {
+  bool loaded = false;  // the file existed and was read
+  NcInputOutcome outcome;
+  std::vector<std::string> ignored;   // for the ignored-text window (MemoIgnore)
+  std::vector<std::string> warnings;  // FC16: problems that did not stop the program
+  NcExtent extent;                    // of the program, for fitting the views
+};
+
+// Reload3D for every kind (`chosen`: the filter of the open dialog). A name
+// without extension gets ".nc"; a file that does not exist loads nothing
+// and says nothing.
+NcInputResult ReloadNcInput(MachineState& state, const std::string& fileName, NcInputKind chosen,
+                            const Paths& paths, Operator& op, TLog& log,
+                            const LoadProgress& progress = {});
+
+// After the open dialog: the plane back to XY, every tool name "???", the
+// log line "Data3D Open:", then ReloadNcInput.
+NcInputResult LoadNcInput(MachineState& state, const std::string& fileName, NcInputKind chosen,
+                          const Paths& paths, Operator& op, TLog& log,
+                          const LoadProgress& progress = {});
+
+}  // namespace tessil
