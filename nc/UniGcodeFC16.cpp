@@ -386,6 +386,15 @@ class Fc16Runner {
 
   bool Translate(size_t index, bool first) {
     Pieces(line_.code, pieces_);
+    // A G code outside the dialect (a cycle, another plane, inches...) must
+    // not leave its coordinates to move the tool in the modal way: the line
+    // is left out whole. G17 names the one plane there is.
+    for (const Piece& p : pieces_) {
+      if (p.kind == Piece::Code && p.letter == 'G' && !AllowedCode(p.text) && p.text != "G17") {
+        if (first) ignored_.push_back(std::string(Trim(line_.code)));
+        return true;
+      }
+    }
     built_.clear();
     leftover_.clear();
     bool error = false;
