@@ -262,6 +262,14 @@ class Fc16Runner {
       return true;
     }
     if (FindWord(code, "M30") != kNone) {
+      // The program ends here; anything else on the line is not done.
+      Pieces(code, pieces_);
+      for (const Piece& p : pieces_) {
+        if (p.kind != Piece::Code || (p.letter != 'N' && p.text != "M30")) {
+          ignored_.push_back(std::string(Trim(code)));
+          break;
+        }
+      }
       translator_.Finish();
       return false;
     }

@@ -98,7 +98,7 @@ TEST_F(Fc16Test, OnlyTheDialectsCodesAreTranslated) {
        "M30 G1 X9"});
   EXPECT_EQ(Program(), (Lines{"N1 T2", "N2 G0 X1.0 Y1.0 Z1.0 A0.0", "N3 M3", "N4 G4 X2.0",
                               "N5 G2 X3.0 Y1.0 I2.0 J1.0"}));
-  EXPECT_EQ(ignored_, (Lines{"G17 A5", "M11", "G81 X1 Y1 Z-1", "K7"}));
+  EXPECT_EQ(ignored_, (Lines{"G17 A5", "M11", "G81 X1 Y1 Z-1", "K7", "M30 G1 X9"}));
 }
 
 TEST_F(Fc16Test, AComparisonInAFormulaIsNoAssignment) {
