@@ -47,7 +47,7 @@ class NcpTest : public ::testing::Test {
 
 TEST_F(NcpTest, KeywordsBecomeNcLines) {
   NcInputOutcome outcome = Translate(
-      "IMF_PBL_V1.0 part 7\r\n"
+      "IMF_PBL_V1.0 dil 7\r\n"
       "GETTOOL 3 ;end mill\r\n"
       "SPINDLE CW 12000\r\n"
       "spindle ccw rpm 8000\r\n"
@@ -64,7 +64,7 @@ TEST_F(NcpTest, KeywordsBecomeNcLines) {
   EXPECT_EQ(outcome.status, TranslateStatus::Completed);
   EXPECT_EQ(Program(),
             (Lines{"N01 G90 ;absolutni polohovani", "N02 G17 ;defaultne rovina XY",
-                   "N3 ;IMF_PBL_V1.0 part 7", "N4 T3 ;end mill", "N5 S12000.0", "N6 M3 ;vreteno CW",
+                   "N3 ;IMF_PBL_V1.0 dil 7", "N4 T3 ;end mill", "N5 S12000.0", "N6 M3 ;vreteno CW",
                    "N7 S8000.0", "N8 M4 ;vreteno CCW", "N9 F2.5", "N10 G1 X10.0 Y5.0 Z0.0",
                    "N11 G1 Z-1.5", "N12 G0 Z5.0", "N13 M8", "N14 M9", "N15 M5"}));
   EXPECT_EQ(ignored_, (Lines{"DRILL X5"}));
