@@ -1,9 +1,10 @@
-// tessil-cli translate FILE [-o OUT]: translates a G-code file the way Tessil
-// loads it, with "Gcode.cfg" and the machine parameter file of the program
-// folder, and writes the NC program (default: "Control.nc" in the current
-// folder; never the input itself). Lines not understood are listed on
-// standard error; a stopped translation, or a file that cannot be read, shows
-// the system's message and exits with status 1.
+// tessil-cli translate FILE [-o OUT] [--fc16]: translates a G-code file the
+// way Tessil loads it, with "Gcode.cfg" and the machine parameter file of the
+// program folder, and writes the NC program (default: "Control.nc" in the
+// current folder; never the input itself). --fc16 reads the parametric FC16
+// dialect, a *.ncp file is read as NCP. Lines not understood and FC16
+// warnings are listed on standard error; a stopped translation, or a file
+// that cannot be read, shows the system's message and exits with status 1.
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "config/MachineParamFile.h"
 #include "link/UniLog.h"
 #include "nc/NcFiles.h"
+#include "nc/NcInput.h"
 #include "shell/MachineState.h"
 
 namespace tessil::cli {
@@ -30,18 +32,21 @@ namespace {
 int Translate(const std::vector<std::string>& args) {
   std::string input;
   std::string output;
+  bool fc16 = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
+    if (args[i] == "--fc16") {
+      fc16 = true;
+    } else if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
     } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
       input = args[i];
     } else {
-      std::cerr << "usage: tessil-cli translate FILE [-o OUT]\n";
+      std::cerr << "usage: tessil-cli translate FILE [-o OUT] [--fc16]\n";
       return 2;
     }
   }
   if (input.empty()) {
-    std::cerr << "usage: tessil-cli translate FILE [-o OUT]\n";
+    std::cerr << "usage: tessil-cli translate FILE [-o OUT] [--fc16]\n";
     return 2;
   }
   ConsoleOperator op;
@@ -91,7 +96,11 @@ int Translate(const std::vector<std::string>& args) {
   std::vector<std::string> ignored;
   GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
                state.WorkPlane, state.GcodeNoAFeed,     ignored};
-  TranslateOutcome outcome = TranslateGcodeFile(input, job, paths, op, log, progress);
+  NcInputKind kind = fc16                              ? NcInputKind::Fc16
+                     : LowerExtension(input) == ".ncp" ? NcInputKind::Ncp
+                                                       : NcInputKind::Gcode;
+  std::vector<std::string> warnings;
+  NcInputOutcome outcome = TranslateNcInput(input, kind, job, warnings, paths, op, log, progress);
   if (terminal && shown >= 0) std::fprintf(stderr, "\r%*s\r", 24, "");
   if (outcome.status == TranslateStatus::Missing) {
     // Gone or locked since the look above: nothing was read.
@@ -107,6 +116,7 @@ int Translate(const std::vector<std::string>& args) {
     std::cerr << "Ignorované Gkódy:\n";
     for (const std::string& line : ignored) std::cerr << line << '\n';
   }
+  for (const std::string& line : warnings) std::cerr << line << '\n';
 
   if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, target)) {
     ShowIoError(op, *error);
@@ -117,8 +127,9 @@ int Translate(const std::vector<std::string>& args) {
 
 const CliRegistrar kTranslate{
     {"translate",
-     "FILE [-o OUT]   translate G-code into an NC program (default OUT: Control.nc here),\n"
-     "                  with Gcode.cfg and the machine parameters of the program folder",
+     "FILE [-o OUT] [--fc16]  translate G-code into an NC program (default OUT: Control.nc\n"
+     "                  here), with Gcode.cfg and the machine parameters of the program folder;\n"
+     "                  --fc16: the FC16 dialect; *.ncp files are read as NCP",
      Translate}};
 
 }  // namespace

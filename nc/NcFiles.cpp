@@ -84,7 +84,8 @@ GcodeSettings GcodeSettingsOf(const MachineState& state) {
 }
 
 Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                        Operator& op, TLog& log, const LoadProgress& progress) {
+                        Operator& op, TLog& log, const LoadProgress& progress,
+                        NcInputKind chosen) {
   Reload3DResult result;
   // 1.
   log.Event("Parse NC");
@@ -104,9 +105,11 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     return result;
   }
 
-  // 3. A G-code file. The translation fills a program of its own, which
-  // replaces the one in memory only once the file has been opened.
-  if (state.GcodeCfg.Extenze.find(ext) != std::string::npos) {
+  // An input file (G-code, FC16, NCP). The translation fills a program of
+  // its own, which replaces the one in memory only once the file has been
+  // opened.
+  const NcInputKind kind = NcInputKindOf(name, chosen, state.GcodeCfg.Extenze);
+  if (kind != NcInputKind::Gcode || state.GcodeCfg.Extenze.find(ext) != std::string::npos) {
     if (progress) progress("Načítám soubor", 0);
     NcProgram program;
     uint8_t plane = state.WorkPlane;
@@ -114,7 +117,8 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     GcodeJob job{state.GcodeCfg, GcodeSettingsOf(state), program, plane, noAFeed, result.ignored};
     TranslateProgress percent;
     if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
-    result.outcome = TranslateGcodeFile(fs::path(name), job, paths, op, log, percent);
+    result.outcome =
+        TranslateNcInput(fs::path(name), kind, job, result.warnings, paths, op, log, percent);
     if (result.outcome.status == TranslateStatus::Missing) {
       // Gone or locked between the look and the open.
       unreadable(CheckReadable(name).value_or(IoError{name, EIO, "read"}));
@@ -127,7 +131,7 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
       ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
       log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
     }
-    if (result.outcome.status == TranslateStatus::Completed) BuildNcView(state.NcProgram, state);
+    if (!result.outcome.Stopped()) BuildNcView(state.NcProgram, state);
   }
   result.loaded = true;
   state.DataName = fs::path(name).stem().string();
@@ -152,14 +156,14 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
 }
 
 Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                      Operator& op, TLog& log, const LoadProgress& progress) {
+                      Operator& op, TLog& log, const LoadProgress& progress, NcInputKind chosen) {
   log.Event("Data3D Open:" + fileName);
   // The plane and the tool names start afresh only for a file that loads.
   if (!CheckReadable(NcFileName(fileName))) {
     state.WorkPlane = 1;
     for (ToolRecord& tool : state.Tools) tool.JmNastroje = "???";
   }
-  return Reload3D(state, fileName, paths, op, log, progress);
+  return Reload3D(state, fileName, paths, op, log, progress, chosen);
 }
 
 bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log) {

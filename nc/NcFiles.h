@@ -13,6 +13,8 @@
 
 #include "base/IoError.h"
 #include "nc/NcExtent.h"
+#include "nc/NcInput.h"
+#include "nc/NcInputOutcome.h"
 #include "nc/UniGcode.h"
 
 namespace tessil {
@@ -40,9 +42,10 @@ GcodeSettings GcodeSettingsOf(const MachineState& state);
 struct Reload3DResult {
   bool loaded = false;           // the file existed and was read
   std::optional<IoError> error;  // it exists and could not be read (the operator was told)
-  TranslateOutcome outcome;
-  std::vector<std::string> ignored;  // for the ignored-text window (MemoIgnore)
-  NcExtent extent;                   // of the program, for fitting the views
+  NcInputOutcome outcome;
+  std::vector<std::string> ignored;   // for the ignored-text window (MemoIgnore)
+  std::vector<std::string> warnings;  // FC16: problems that did not stop the program
+  NcExtent extent;                    // of the program, for fitting the views
 };
 
 // Loads an NC file into state.NcProgram: a G-code file (its extension found
@@ -52,13 +55,18 @@ struct Reload3DResult {
 // extension gets ".nc". A file that does not exist loads nothing and says
 // nothing; one that cannot be read is reported ("Error:Data3D Read") and
 // loads nothing. Either way the program in memory stays as it was.
+// `chosen` is the filter of the open dialog: a file of an Extenze extension
+// is read as plain G-code or, with the FC16 filter, as FC16; a *.ncp file as
+// NCP.
 Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                        Operator& op, TLog& log, const LoadProgress& progress = {});
+                        Operator& op, TLog& log, const LoadProgress& progress = {},
+                        NcInputKind chosen = NcInputKind::Gcode);
 
 // "Načíst 3D" after the open dialog: the plane back to XY, every tool name
 // "???", the log line, then Reload3D.
 Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                      Operator& op, TLog& log, const LoadProgress& progress = {});
+                      Operator& op, TLog& log, const LoadProgress& progress = {},
+                      NcInputKind chosen = NcInputKind::Gcode);
 
 // Saves state.NcProgram under `fileName` (".nc" added when it has no
 // extension; any other extension is refused). An existing file is replaced
