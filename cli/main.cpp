@@ -15,11 +15,16 @@ std::vector<CliCommand>& Registry() {
   return commands;
 }
 
-int Usage() {
-  std::cerr << "usage: tessil-cli COMMAND [ARGS]\n\ncommands:\n";
-  for (const CliCommand& c : Commands()) std::cerr << "  " << c.name << ' ' << c.usage << '\n';
-  std::cerr << "\nThe program folder is TESSIL_HOME when set, else the folder of tessil-cli.\n";
-  return 2;
+// On standard output and status 0 when asked for, on standard error and
+// status 2 after a wrong command line.
+int Usage(bool asked = false) {
+  std::ostream& out = asked ? std::cout : std::cerr;
+  out << "usage: tessil-cli COMMAND [ARGS]\n\ncommands:\n";
+  for (const CliCommand& c : Commands()) out << "  " << c.name << ' ' << c.usage << '\n';
+  out << "\nThe program folder is TESSIL_HOME when set; for an installed tessil-cli\n"
+         "$XDG_DATA_HOME/tessil (~/.local/share/tessil), made from the installation's\n"
+         "share/tessil on the first start; otherwise the folder of tessil-cli.\n";
+  return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -34,7 +39,7 @@ int main(int argc, char** argv) {
   using namespace tessil::cli;
   if (argc < 2) return Usage();
   std::string name = argv[1];
-  if (name == "-h" || name == "--help" || name == "help") return Usage();
+  if (name == "-h" || name == "--help" || name == "help") return Usage(true);
   for (const CliCommand& c : Commands()) {
     if (c.name == name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
   }

@@ -1,6 +1,8 @@
 // Tessil: control of small CNC engraving and milling machines.
 
 #include <QApplication>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,39 @@
 #include "shell/ui/QtPump.h"
 #include "shell/ui/TMainForm.h"
 
+namespace {
+
+void PrintHelp() {
+  std::cout << "usage: Tessil [FILE.cfg] [FILE.set] [FILE.kdf|FILE.plt|FILE.nc]\n"
+               "Control of small CNC engraving and milling machines.\n"
+               "  FILE.cfg   the machine parameter file (Default.cfg in the program folder)\n"
+               "  FILE.set   a tool set of the program folder's TOOL folder\n"
+               "  FILE.kdf, FILE.plt, FILE.nc\n"
+               "             a drawing, a plot or an NC program to load at start\n"
+               "  --help     this text\n"
+               "  --version  the version\n"
+               "\n"
+               "The program folder holds the machine parameter file, Host.cfg, the FONT and\n"
+               "TOOL folders and the logs: TESSIL_HOME when set; for an installed Tessil\n"
+               "$XDG_DATA_HOME/tessil (~/.local/share/tessil), made from the installation's\n"
+               "share/tessil on the first start; otherwise the folder of the program.\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before the window system starts, so they work without a display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PrintHelp();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::cout << tessil::kMainCaption << '\n';
+      return 0;
+    }
+  }
+
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(tessil::kAppTitle);
 

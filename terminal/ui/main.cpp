@@ -17,10 +17,20 @@
 
 namespace {
 
+void PrintUsage(std::ostream& out) {
+  out << "usage: linkterm [--port COM1..COM8|USB|LAN|DEVICE|HOST:PORT] [--prefix TEXT]\n"
+         "  DEVICE     a serial device, e.g. linksim's pseudo-terminal, taken as COM1\n"
+         "  HOST:PORT  a device server over TCP, e.g. 127.0.0.1:14000\n"
+         "  --help     this text\n"
+         "  --version  the version\n"
+         "\n"
+         "The settings are kept in LinkTerm.cfg in the program folder: TESSIL_HOME when\n"
+         "set; for an installed linkterm $XDG_DATA_HOME/tessil (~/.local/share/tessil);\n"
+         "otherwise the folder of the program.\n";
+}
+
 int Usage() {
-  std::cerr << "usage: linkterm [--port COM1..COM8|USB|LAN|DEVICE|HOST:PORT] [--prefix TEXT]\n"
-               "  DEVICE     a serial device, e.g. linksim's pseudo-terminal, taken as COM1\n"
-               "  HOST:PORT  a device server over TCP, e.g. 127.0.0.1:14000\n";
+  PrintUsage(std::cerr);
   return 2;
 }
 
@@ -29,6 +39,19 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace tessil;
   using namespace tessil::term;
+
+  // Answered before the settings are read or the window system starts.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(std::cout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << kTermCaption << '\n';
+      return 0;
+    }
+  }
 
   const Paths paths = Paths::FromEnvironment();
   const std::filesystem::path settingsFile = paths.InExeDir(kSettingsFileName);
@@ -46,7 +69,7 @@ int main(int argc, char** argv) {
       if (!ApplyPortArgument(argv[++i], settings.Port)) return Usage();
     } else if (arg == "--prefix" && hasValue) {
       settings.Prefix = argv[++i];
-    } else if (arg == "--help" || arg == "-h" || arg.starts_with("--")) {
+    } else if (arg.starts_with("--")) {
       return Usage();
     } else {
       rest.push_back(argv[i]);
