@@ -23,6 +23,14 @@ struct FaultRates {
   double GarbageLine = 0;      // a line of noise arrives before the answer
   double AnswerLate = 0;       // the answer arrives LateMs later
   double LateMs = 400;         // simulated milliseconds
+  // The answer arrives OverdueMs later: after the link has given it up and
+  // thrown away what followed (its time-out, 300 ms, and the 200 ms read
+  // after an error), while the next commands already go.
+  double AnswerOverdue = 0;
+  double OverdueMs = 1000;  // simulated milliseconds
+  // The answer's status digit arrives as an error code (2..7): a "done" or
+  // "busy" damaged on a line without checksums.
+  double StatusError = 0;
 };
 
 struct SimConfig {
@@ -59,8 +67,8 @@ struct SimConfig {
 
 // Inputs of the position counter (bit numbers of the 16-bit input word).
 inline constexpr int kRefSwitchInput[4] = {0, 1, 2, 3};  // X, Y, Z, A at the origin
-inline constexpr int kSensorButtonInput = 14;  // pressing it clears the bit
-inline constexpr int kSensorContactInput = 15;  // set while the tool touches the sensor
+inline constexpr int kSensorButtonInput = 14;            // pressing it clears the bit
+inline constexpr int kSensorContactInput = 15;           // set while the tool touches the sensor
 // Not an input: the software interrupt (bit 4 of "SR6"), for SimMachine::Pulse.
 inline constexpr int kSoftwareInput = 16;
 

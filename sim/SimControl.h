@@ -25,7 +25,10 @@
 //   quit                          ends the simulation
 //
 // KIND is one of command-lost, busy, answer-lost, answer-corrupted, garbage,
-// late. Answers are "ok", the requested text, or "error: " and why.
+// late, overdue (later than the link waits and drains: its late answers),
+// status-error (the status digit arrives as an error code, as on a line
+// without checksums). Answers are "ok", the requested text, or "error: " and
+// why.
 
 #include <string>
 #include <string_view>
