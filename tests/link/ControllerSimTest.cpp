@@ -206,6 +206,48 @@ TEST_F(ControllerSimTest, DamagedAnswersAreRecordedAndRepaired) {
   }
 }
 
+// An answer that comes after its time-out and after the read that throws
+// away what follows an error is still on its way while the next commands go.
+// It must not be taken for the answer of any of them.
+TEST_F(ControllerSimTest, OverdueAnswerIsNotTakenForTheStatusOfTheNextMove) {
+  config_.Faults.OverdueMs = 1000;
+  config_.Faults.LateMs = 400;
+  ASSERT_TRUE(Connect());
+  sim_->Faults().Script(FaultKind::AnswerOverdue, "0L1");
+  ASSERT_EQ(Move("0L1"), LinkCode::Done);  // settled by the recall; its "0" still on the way
+  // The next move goes before the overdue "0" arrives; the unit answers it
+  // busy, and that answer comes after the overdue one.
+  clock_.Advance(200);
+  sim_->Faults().Script(FaultKind::Busy, "0L2");
+  sim_->Faults().Script(FaultKind::AnswerLate, "0L2");
+  EXPECT_EQ(Move("0L2"), LinkCode::Done);
+  EXPECT_FALSE(state_.LinkFailed);
+  EXPECT_EQ(Taken(), (std::vector<Axes>{{1, 0, 0, 0}, {2, 0, 0, 0}}));
+  // The overdue "0" of the first move, with its checksum, went unread.
+  EXPECT_EQ(TraceCount("; ===Zahozeno=== 0," + ByteToHex(LineChecksum("0,"))), 1u);
+}
+
+// The recall's answer comes late too: the first recall's answer settles the
+// move, the second's is still on its way when the next move goes, and that
+// move is lost on the line. An echo is no move's status: the lost move ends
+// in LinkFailed, never as done.
+TEST_F(ControllerSimTest, LateRecallAnswerIsNotTakenForTheStatusOfTheNextMove) {
+  config_.Faults.OverdueMs = 700;
+  config_.Faults.LateMs = 400;
+  settings_.ChecksumEnabled = false;
+  ASSERT_TRUE(Connect());
+  sim_->Faults().Script(FaultKind::AnswerLost, "0L10");
+  sim_->Faults().Script(FaultKind::AnswerOverdue, "0>");
+  sim_->Faults().Script(FaultKind::AnswerLate, "0>");
+  ASSERT_EQ(Move("0L10"), LinkCode::Done);
+  ASSERT_FALSE(state_.LinkFailed);
+  sim_->Faults().Script(FaultKind::CommandLost, "0L0,10");
+  link_->SendCommand("0L0,10");
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_EQ(Taken(), (std::vector<Axes>{{10, 0, 0, 0}}));
+  EXPECT_EQ(TraceCount("; ===Zahozeno=== 0>:0L10=0"), 1u);
+}
+
 TEST_F(ControllerSimTest, BlockWhoseAnswerIsLostIsConfirmedByRecallAndTheClosingCommandFollows) {
   ASSERT_TRUE(Connect());
   state_.BlockEnabled = true;

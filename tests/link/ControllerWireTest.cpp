@@ -179,6 +179,58 @@ TEST_F(ControllerWireTest, Code5FromTheInterpolationUnitGoesStraightToRecall) {
   EXPECT_EQ(Wire(), (std::vector<std::string>{"!0XM2000", "!0>", "!0>", "!0>", "!0>"}));
 }
 
+// Without checksums an error answer to a move may be its "done" or "busy"
+// damaged on the way: the recall shows what the unit took before the move is
+// ever repeated.
+TEST_F(ControllerWireTest, WithoutChecksumsAnErrorAnswerToAMoveIsRecalledBeforeARepetition) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;  // one per line written
+    int code;
+    bool failed;
+    std::vector<std::string> wire;
+  } cases[] = {
+      {"a done damaged into 4", {"4", "0>:0L5=0"}, LinkCode::Done, false, {"!0L5", "!0>"}},
+      {"a busy damaged into 3", {"3", "0>:0L5=1"}, LinkCode::Busy, false, {"!0L5", "!0>"}},
+      {"refused by the unit: repeated",
+       {"4", "0>:0L5=4", "0"},
+       LinkCode::Done,
+       false,
+       {"!0L5", "!0>", "!0L5"}},
+      // The unit took a damaged copy as another move: nothing more may go.
+      {"taken as another move",
+       {"2", "0>:0L6=0", "0>:0L6=0", "0>:0L6=0", "0>:0L6=0"},
+       LinkCode::Done,
+       true,
+       {"!0L5", "!0>", "!0>", "!0>", "!0>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect();
+    for (const std::string& reply : c.replies) peer_->Reply(reply);
+    EXPECT_EQ(link_->SendCommand("0L5"), c.code);
+    EXPECT_EQ(state_.LinkFailed, c.failed);
+    EXPECT_EQ(Wire(), c.wire);
+  }
+}
+
+TEST_F(ControllerWireTest, FloodedLineEndsTheCommandAtOnceWithItsMessage) {
+  state_.ShowLinkErrors = true;
+  Connect();
+  peer_->flooded_ = true;
+  op_.Expect("Chyba komunikace: Linka je zahlcena daty bez konce řádku.");
+  EXPECT_EQ(link_->SendCommand("0L100"), LinkCode::Flooded);
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_TRUE(op_.AllAnswered());
+  std::vector<std::string> record = ErrorLog();
+  ASSERT_GE(record.size(), 4u);
+  EXPECT_EQ(record[3], "TypChyby=$13");
+  std::vector<std::string> events = dir_.ReadLines("Tessil.log");
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::string& line) {
+    return line.ends_with("Error:LinkFlood");
+  }));
+}
+
 TEST_F(ControllerWireTest, RecallConfirmsACommandWhoseAnswerWasLost) {
   Connect();
   peer_->Silence();  // the answer is lost
@@ -224,8 +276,8 @@ TEST_F(ControllerWireTest, BlockOfThreeCommandsIsFiveLinesThenThePositionQuery) 
   peer_->Reply("0");
   peer_->Reply("0:1,2,3,4");
   EXPECT_EQ(link_->SendCommand("1P4"), LinkCode::Done);
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0B300", "!0*E3",
-                                              "!1P4"}));
+  EXPECT_EQ(Wire(),
+            (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0B300", "!0*E3", "!1P4"}));
   EXPECT_EQ(state_.LastAnswer, "0:1,2,3,4");
   EXPECT_EQ(state_.BlockCount, 0);
   EXPECT_EQ(state_.Counters.BlocksConfirmed, 1u);
