@@ -23,11 +23,12 @@ bool IsMoveText(std::string_view text) {
   return (text[1] >= '0' && text[1] <= '9') || text[1] == '-' || text[1] == '+';
 }
 
-// Queries whose answer carries the unit's data after a good status.
+// Queries whose answer carries the unit's data after a good status ("?":
+// its identification text).
 bool IsDataQuery(std::string_view text) {
-  return text == "P4" || text == "SR4" || text == "SR5" || text == "SR6" || text == "I0" ||
-         text == "I1" || text == "I2" || text == "EUR4C" || text.starts_with("ER") ||
-         text.starts_with("EFR");
+  return text == "?" || text == "P4" || text == "SR4" || text == "SR5" || text == "SR6" ||
+         text == "I0" || text == "I1" || text == "I2" || text == "EUR4C" ||
+         text.starts_with("ER") || text.starts_with("EFR");
 }
 
 int AnswerTimeoutMs(std::string_view command) {
@@ -386,7 +387,21 @@ int ControllerLink::Fail(int code) {
   return code;
 }
 
-std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
+std::optional<int> ControllerLink::VerifyBlock(std::string_view endEntry, int code, int& attempt) {
+  ++attempt;
+  if (ExchangeOnce(Address(settings_.AddrInterpolator, ">")) != LinkCode::Done) {
+    return std::nullopt;
+  }
+  std::optional<int> status = ConfirmByRecall(endEntry, /*quiet=*/true);
+  // The answer read was not the block's: the echo repaired it.
+  if (status && *status != code) {
+    Trace("; ===Opraveno=== ");
+    ++state_.Counters.Repaired;
+  }
+  return status;
+}
+
+std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected, bool quiet) {
   // From the fourth character on: the command as the unit received it, "=",
   // and the answer it gave.
   const std::string& answer = state_.LastAnswer;
@@ -409,20 +424,22 @@ std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
   if (echo != expected || (code != LinkCode::Done && code != LinkCode::Busy)) return std::nullopt;
   state_.InterruptPending = (status & kStatusInterruptBit) != 0;
   state_.LastAnswer.erase(0, equals + 1);
-  Trace("; ===Opraveno=== ");
-  ++state_.Counters.Repaired;
+  if (!quiet) {
+    Trace("; ===Opraveno=== ");
+    ++state_.Counters.Repaired;
+  }
   return code;
 }
 
 std::optional<int> ControllerLink::RecallUntilConfirmed(std::string_view expected, int& attempt,
-                                                        int& code) {
+                                                        int& code, bool quiet) {
   const std::string recall = Address(settings_.AddrInterpolator, ">");
   do {
     ++attempt;
     clock_.SleepMs(LinkTiming::BeforeRecallMs);
     code = ExchangeOnce(recall);
     if (code == LinkCode::Done) {
-      std::optional<int> confirmed = ConfirmByRecall(expected);
+      std::optional<int> confirmed = ConfirmByRecall(expected, quiet);
       if (confirmed) return confirmed;
     }
   } while (attempt <= 3 && code != LinkCode::Flooded);
@@ -640,10 +657,27 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
       return Fail(code);
     }
     if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterBlockMs);
+    int attempt = 0;
+    const bool answered = code <= LinkCode::Busy;
+    if (answered) {
+      // A unit that missed the block's start takes its lines as moves of
+      // their own and answers each; the answer read may be one of those. The
+      // echo of the block end says what the unit did with the block.
+      std::optional<int> verified = VerifyBlock(endEntry, code, attempt);
+      if (verified) {
+        status = *verified;
+      } else {
+        code = LinkCode::Incomplete;  // settled by the recall queries below
+      }
+    }
     if (code > LinkCode::Busy) {
-      // 11. Up to four recall queries for the "*E" line.
-      int attempt = 0;
-      std::optional<int> confirmed = RecallUntilConfirmed(endEntry, attempt, code);
+      // 11. Up to four recall queries for the "*E" line. After an answer that
+      // the echo only had to confirm they repair nothing unless they differ.
+      std::optional<int> confirmed = RecallUntilConfirmed(endEntry, attempt, code, answered);
+      if (confirmed && answered && *confirmed != status) {
+        Trace("; ===Opraveno=== ");
+        ++state_.Counters.Repaired;
+      }
       if (!confirmed) {
         // Nothing more is sent after a block that may be lost: the command
         // that closed it would run after a gap in the path.

@@ -147,8 +147,15 @@ class ControllerLink {
  private:
   int ExchangeOnce(std::string_view command);
   int SendWithRecovery(std::string_view command);
-  std::optional<int> RecallUntilConfirmed(std::string_view expected, int& attempt, int& code);
-  std::optional<int> ConfirmByRecall(std::string_view expected);
+  std::optional<int> RecallUntilConfirmed(std::string_view expected, int& attempt, int& code,
+                                          bool quiet = false);
+  // The status the unit answered `expected` with, when the recall answer
+  // read shows it as the last command; logged and counted as a repair unless
+  // `quiet`.
+  std::optional<int> ConfirmByRecall(std::string_view expected, bool quiet = false);
+  // The recall that follows every block, so that an answer to one of its lines
+  // taken alone is never taken for the block's; nullopt when it settled nothing.
+  std::optional<int> VerifyBlock(std::string_view endEntry, int code, int& attempt);
   // `callerInBlock`: the command of the caller closed the block as its last
   // entry (rather than waiting in `pending`).
   int SendBlock(std::optional<std::string> pending, bool callerInBlock = false);

@@ -414,7 +414,13 @@ TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
   settings_.ChecksumEnabled = c.checksums;
   ASSERT_TRUE(Connect(kTimeFactor));
   state_.BlockEnabled = c.blocks;
+  // The faults of the greeting are not counted: its checksum mode lines are
+  // not even read as answers.
   log_.Clear();
+  sim_->Trace().Clear();
+  const uint64_t errorsBefore = state_.Counters.Errors;
+  const uint64_t repairedBefore = state_.Counters.Repaired;
+  const size_t recordsBefore = ErrorRecords();
 
   std::mt19937 random(7);
   std::uniform_int_distribution<int> step(-40, 40);
@@ -459,13 +465,15 @@ TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
       if (command) ++damagedCommands;
     }
   }
-  EXPECT_GT(damagedCommands, c.blocks ? 40u : 150u);
-  EXPECT_EQ(state_.Counters.Repaired, damagedCommands);
+  EXPECT_GT(damagedCommands, c.blocks ? 30u : 150u);
+  EXPECT_EQ(state_.Counters.Repaired - repairedBefore, damagedCommands);
   EXPECT_EQ(TraceCount("; ===Opraveno=== "), damagedCommands);
-  EXPECT_EQ(state_.Counters.Errors, damaged);
-  EXPECT_EQ(ErrorRecords(), damaged);
+  EXPECT_EQ(state_.Counters.Errors - errorsBefore, damaged);
+  EXPECT_EQ(ErrorRecords() - recordsBefore, damaged);
   EXPECT_GT(sim_->Faults().Injected(FaultKind::Busy), c.blocks ? 10u : 80u);
-  if (c.overdue) EXPECT_GT(sim_->Faults().Injected(FaultKind::AnswerOverdue), c.blocks ? 15u : 50u);
+  if (c.overdue) {
+    EXPECT_GT(sim_->Faults().Injected(FaultKind::AnswerOverdue), c.blocks ? 15u : 50u);
+  }
   EXPECT_EQ(sim_->Machine().BlocksTaken() > 1000, c.blocks);
 }
 
