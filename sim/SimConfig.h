@@ -57,6 +57,9 @@ struct SimConfig {
   // Inputs of the counter (0..15) wired to the stop and start keys; -1: none.
   int StopInput = 4;
   int StartInput = 5;
+  // "K" discards the rest of the interrupted motion instead of setting it
+  // aside for "R" (controllers do either).
+  bool DiscardOnK = false;
   // Steps per handwheel detent for the step switch positions 1, 2, 3.
   std::array<int64_t, 3> WheelSteps = {1, 10, 100};
 

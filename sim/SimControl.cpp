@@ -187,6 +187,11 @@ std::string SimControl::Execute(std::string_view command, double nowMs, bool& qu
     return "ok\n";
   }
 
+  if (verb == "k" && w.size() == 2 && (w[1] == "keep" || w[1] == "discard")) {
+    sim_.Machine().SetDiscardOnK(w[1] == "discard");
+    return "ok\n";
+  }
+
   if (verb == "quit") {
     quit = true;
     return "ok\n";

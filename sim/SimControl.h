@@ -22,6 +22,8 @@
 //   wheel step 1|2|3              the step switch
 //   wheel X|Y|Z|A DETENTS         turns the wheel on one axis
 //   spindle VALUE                 the speed value the unit reports (0..1000)
+//   k keep|discard                what "K" does with the rest of the interrupted
+//                                 motion: sets it aside for "R", or drops it
 //   quit                          ends the simulation
 //
 // KIND is one of command-lost, busy, answer-lost, answer-corrupted, garbage,

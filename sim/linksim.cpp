@@ -44,6 +44,8 @@ int Usage() {
                "                        status-error (chance per line)\n"
                "  --late-ms N           how late a late answer is, simulated ms (400)\n"
                "  --overdue-ms N        how late an overdue answer is, simulated ms (1000)\n"
+               "  --k-discards          \"K\" drops the rest of the interrupted motion\n"
+               "                        (default: set aside, back on \"R\")\n"
                "  --seed N              seed of the faults (1)\n"
                "  --trace FILE          copy the trace to FILE as it happens\n";
   return 2;
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
       good = value(v) && (config.Faults.LateMs = std::atof(v.c_str())) >= 0;
     } else if (a == "--overdue-ms") {
       good = value(v) && (config.Faults.OverdueMs = std::atof(v.c_str())) >= 0;
+    } else if (a == "--k-discards") {
+      config.DiscardOnK = true;
     } else if (a == "--seed") {
       good = value(v);
       if (good) config.Seed = std::strtoull(v.c_str(), nullptr, 10);

@@ -261,7 +261,7 @@ TEST_F(SimTest, MotionSetAsideByKRunsAfterTheLiftOnRAndG) {
   nowMs_ = 7000;
   EXPECT_EQ(Send("1P4"), "0:8300,8000,-800,0");
   EXPECT_EQ(Send("0R"), "0");  // what was set aside is back, waiting for "G"
-  EXPECT_EQ(Send("0SR6"), "0:00");
+  EXPECT_EQ(Send("0SR6"), "0:40");
   nowMs_ = 8000;
   EXPECT_EQ(Send("1P4"), "0:8300,8000,-800,0");
   EXPECT_EQ(Send("0G"), "0");
@@ -280,6 +280,29 @@ TEST_F(SimTest, MotionSetAsideByKRunsAfterTheLiftOnRAndG) {
   EXPECT_EQ(Send("1P4"), "0:9100,8500,-800,0");
   EXPECT_EQ(sim().Machine().KeptAside(), 0u);
   EXPECT_EQ(sim().Machine().Queued(), 0u);
+}
+
+TEST_F(SimTest, SwitchedToDiscardKDropsTheRestOfTheInterruptedMotion) {
+  config_.DiscardOnK = true;
+  EXPECT_EQ(Send("1SW1,02"), "0");
+  EXPECT_EQ(Send("0V1000"), "0");
+  EXPECT_EQ(Send("0L1000"), "0");
+  EXPECT_EQ(Send("0L0,500"), "0");
+  sim().Machine().PulseWhere(9, 0, 8300);
+  nowMs_ = 5000;
+  EXPECT_EQ(Send("0K"), "0");
+  EXPECT_EQ(sim().Machine().KeptAside(), 0u);
+  EXPECT_EQ(sim().Machine().Queued(), 0u);
+  EXPECT_EQ(Send("0R"), "0");
+  EXPECT_EQ(Send("0SR6"), "0:00");  // nothing waits for "G"
+  EXPECT_EQ(sim().Trace().Count("do 0 dropped "), 2u);
+
+  // The control channel switches it back.
+  SimControl control(sim());
+  bool quit = false;
+  EXPECT_EQ(control.Execute("k keep", nowMs_, quit), "ok\n");
+  EXPECT_FALSE(sim().Machine().DiscardOnK());
+  EXPECT_EQ(control.Execute("k sometimes", nowMs_, quit).substr(0, 6), "error:");
 }
 
 TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
