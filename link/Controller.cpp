@@ -27,8 +27,8 @@ bool IsMoveText(std::string_view text) {
 // its identification text).
 bool IsDataQuery(std::string_view text) {
   return text == "?" || text == "P4" || text == "SR4" || text == "SR5" || text == "SR6" ||
-         text == "I0" || text == "I1" || text == "I2" || text == "EUR4C" ||
-         text.starts_with("ER") || text.starts_with("EFR");
+         text == "I0" || text == "I1" || text == "I2" || text.starts_with("ER") ||
+         text.starts_with("EFR");
 }
 
 int AnswerTimeoutMs(std::string_view command) {
