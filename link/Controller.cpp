@@ -479,6 +479,10 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
 
   int code = LinkCode::NoAnswer;
   if (NeedsSeparator(command) && !SendSeparator(code)) return Fail(code);
+  // A setting's answer is a bare status too: no new one goes while a late
+  // answer could still be taken for it. Its repetitions may take the late
+  // answer of its first try, which answers the same command.
+  if (ShapeOf(command) == AnswerShape::Other) SettleLine();
 
   // 2.-4. Repeat at once what is safe to repeat: anything to a unit without
   // recall, and to the interpolation unit what it reported as not understood.

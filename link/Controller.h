@@ -32,11 +32,12 @@
 //   away (trace "; ===Zahozeno=== ") and the read goes on.
 // - The link counts the answers still owed: every line written that the
 //   unit answers owes one, every answer line read pays the oldest. Before a
-//   move or a block goes, whose bare status no late answer could be told
-//   from, the line is let settle: what arrives is thrown away until nothing is
-//   owed, or until the owed answers are older than their time-out plus
-//   LateAnswerMs and are taken as lost. The recall needs no such wait: its
-//   echo says which command the unit took.
+//   move, a block or a setting goes, whose bare status no late answer could
+//   be told from, the line is let settle: what arrives is thrown away until
+//   nothing is owed, or until the owed answers are older than their time-out
+//   plus LateAnswerMs and are taken as lost. Queries and the recall need no
+//   such wait: their answers carry data or the echo of the command the unit
+//   took.
 //
 // Without checksums an error answer to a move may be its "done" or "busy"
 // damaged on the way; the move is repeated only once the recall has shown

@@ -227,6 +227,21 @@ TEST_F(ControllerSimTest, OverdueAnswerIsNotTakenForTheStatusOfTheNextMove) {
   EXPECT_EQ(TraceCount("; ===Zahozeno=== 0," + ByteToHex(LineChecksum("0,"))), 1u);
 }
 
+// The same for a setting: its answer is a bare status as well.
+TEST_F(ControllerSimTest, OverdueAnswerIsNotTakenForTheStatusOfTheNextSetting) {
+  config_.Faults.OverdueMs = 1000;
+  config_.Faults.LateMs = 400;
+  ASSERT_TRUE(Connect());
+  sim_->Faults().Script(FaultKind::AnswerOverdue, "0L1");
+  ASSERT_EQ(Move("0L1"), LinkCode::Done);
+  clock_.Advance(200);
+  // Out of range (1..999 %), and answered so late that the overdue "0" comes first.
+  sim_->Faults().Script(FaultKind::AnswerLate, "0XM2000");
+  link_->SendCommand("0XM2000");
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_EQ(sim_->Machine().Override(), 100);
+}
+
 // The recall's answer comes late too: the first recall's answer settles the
 // move, the second's is still on its way when the next move goes, and that
 // move is lost on the line. An echo is no move's status: the lost move ends
