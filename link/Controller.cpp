@@ -646,10 +646,15 @@ int ControllerLink::TransmitBlock() {
 
 int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInBlock) {
   if (state_.BlockCount == 0) return pending ? SendWithRecovery(*pending) : LinkCode::Done;
+  // A block goes again after a busy answer: the query goes first. It ends a
+  // block the unit may still hold open from a try whose end it missed, which
+  // the lines of the next try would otherwise join, and it keeps the recall
+  // of the new try apart from that of the old.
+  bool again = false;
   for (;;) {
     const std::string endEntry = state_.BlockTable[state_.BlockCount - 1];
     int code = LinkCode::NoAnswer;
-    if (NeedsSeparator(endEntry) && !SendSeparator(code)) {
+    if ((again || NeedsSeparator(endEntry)) && !SendSeparator(code)) {
       DropBlock();
       return Fail(code);
     }
@@ -719,6 +724,7 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
       DropBlock();
       return pollCode;
     }
+    again = true;
   }
 }
 
