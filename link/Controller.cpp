@@ -16,6 +16,21 @@ bool IsPlainQuery(std::string_view text) {
          text.starts_with("EFR");
 }
 
+// A move: "C", "L" or "J" and its step counts, "LJ" in front of a jog move.
+bool IsMoveText(std::string_view text) {
+  if (text.starts_with("LJ")) text.remove_prefix(2);
+  if (text.size() < 2 || (text[0] != 'C' && text[0] != 'L' && text[0] != 'J')) return false;
+  return (text[1] >= '0' && text[1] <= '9') || text[1] == '-' || text[1] == '+';
+}
+
+// Queries whose answer carries the unit's data after a good status ("?":
+// its identification text).
+bool IsDataQuery(std::string_view text) {
+  return text == "?" || text == "P4" || text == "SR4" || text == "SR5" || text == "SR6" ||
+         text == "I0" || text == "I1" || text == "I2" || text.starts_with("ER") ||
+         text.starts_with("EFR");
+}
+
 int AnswerTimeoutMs(std::string_view command) {
   char kind = command.size() > 1 ? command[1] : '\0';
   if (kind == 'H') return LinkTiming::AnswerHMs;
@@ -63,6 +78,7 @@ bool ControllerLink::ConnectController() {
   DropBlock();
   state_.BlockPending = false;
   ipLastKnown_ = false;
+  owed_.clear();
   state_.LinkOnline = false;
 
   // 2. Only the transport of the configured kind is ever open.
@@ -95,7 +111,9 @@ bool ControllerLink::PingController() {
   return SendCommand(Address(settings_.AddrInterpolator, "?")) == LinkCode::Done;
 }
 
-bool ControllerLink::IsOpen() const { return active_ != nullptr && active_->IsOpen(); }
+bool ControllerLink::IsOpen() const {
+  return active_ != nullptr && active_->IsOpen();
+}
 
 bool ControllerLink::ReadUnsolicited(int timeoutMs, std::string& text, size_t maxLength) {
   text.clear();
@@ -111,8 +129,8 @@ void ControllerLink::SetChecksumMode(bool on) {
   for (bool withSum : {false, true}) {
     for (char unit : units) {
       FramePacketInto(packet_, Address(unit, mode), withSum);
-      Write(packet_);
-      Read(LinkTiming::ChecksumModeMs, raw_);
+      if (Write(packet_)) Owe(LinkTiming::ChecksumModeMs);
+      if (Read(LinkTiming::ChecksumModeMs, raw_)) NoteAnswerLine(raw_);
       traceLine_ = packet_;
       traceLine_ += ' ';
       traceLine_ += raw_;
@@ -159,15 +177,17 @@ bool ControllerLink::UsesChecksum(std::string_view command) const {
   return command[0] == settings_.AddrInterpolator || command[0] == settings_.AddrCounter;
 }
 
-void ControllerLink::Write(std::string& packet) {
+bool ControllerLink::Write(std::string& packet, bool* flooded) {
   if (state_.Counters.Counting) {
     ++state_.Counters.Packets;
     state_.Counters.Chars += packet.size() + 1;
   }
-  if (active_ == nullptr) return;
+  if (active_ == nullptr) return false;
   packet += kLineEnd;
-  active_->WriteLine(packet);
+  const bool written = active_->WriteLine(packet);
   packet.pop_back();
+  if (flooded != nullptr) *flooded = !written && active_->Flooded();
+  return written;
 }
 
 bool ControllerLink::Read(int timeoutMs, std::string& text) {
@@ -178,7 +198,103 @@ bool ControllerLink::Read(int timeoutMs, std::string& text) {
 
 void ControllerLink::Drain() {
   std::string discarded;
-  Read(LinkTiming::DrainMs, discarded);
+  if (Read(LinkTiming::DrainMs, discarded)) NoteAnswerLine(discarded);
+}
+
+// --- late answers ------------------------------------------------------------
+
+void ControllerLink::Owe(int timeoutMs) {
+  owed_.push_back(clock_.NowMs() + timeoutMs + LinkTiming::LateAnswerMs);
+}
+
+void ControllerLink::NoteAnswerLine(std::string_view line) {
+  // Noise is no answer; a line that begins with a status digit pays the
+  // oldest answer owed, whichever command it answers.
+  if (!owed_.empty() && !line.empty() && HexDigit(line[0])) owed_.erase(owed_.begin());
+}
+
+void ControllerLink::SettleLine() {
+  std::string line;
+  for (;;) {
+    const int64_t now = clock_.NowMs();
+    std::erase_if(owed_, [now](int64_t until) { return until <= now; });
+    if (owed_.empty()) return;
+    if (!IsOpen()) {
+      owed_.clear();  // nothing can come any more
+      return;
+    }
+    if (state_.PumpMessages && pump_ != nullptr) pump_->ProcessMessages();
+    const int64_t until = *std::min_element(owed_.begin(), owed_.end());
+    const int waitMs = static_cast<int>(std::min<int64_t>(until - now, LinkTiming::SettleStepMs));
+    if (Read(waitMs, line)) {
+      NoteAnswerLine(line);
+      Trace("; ===Zahozeno=== " + line);
+    }
+  }
+}
+
+ControllerLink::AnswerShape ControllerLink::ShapeOf(std::string_view command) const {
+  if (command.empty()) return AnswerShape::Other;
+  const std::string_view text = command.substr(1);
+  if (command[0] == settings_.AddrInterpolator) {
+    if (text == ">") return AnswerShape::Recall;
+    if (IsMoveText(text) || text.starts_with("*E")) return AnswerShape::Status;
+  }
+  return IsDataQuery(text) ? AnswerShape::Data : AnswerShape::Other;
+}
+
+bool ControllerLink::HasEcho(std::string_view answer) const {
+  // From the fourth character: the command with its address letter, "=" and
+  // the status digit the unit answered it with.
+  if (answer.size() < 4 || answer[3] != settings_.AddrInterpolator) return false;
+  const size_t equals = answer.find('=', 4);
+  return equals != std::string_view::npos && equals + 1 < answer.size() &&
+         HexDigit(answer[equals + 1]).has_value();
+}
+
+bool ControllerLink::Fits(AnswerShape shape, int code, std::string_view answer) const {
+  if (HasEcho(answer)) return shape == AnswerShape::Recall;
+  switch (shape) {
+    case AnswerShape::Status:
+      return answer.size() == 1;
+    // Without an echo only the three characters of a unit that has received
+    // nothing yet; a register value ("0FF") is no such answer.
+    case AnswerShape::Recall:
+      return answer.size() == 3 && !HexDigit(answer[1]);
+    case AnswerShape::Data:
+      return code != LinkCode::Done || answer.size() > 1;
+    case AnswerShape::Other:
+      return true;
+  }
+  return true;
+}
+
+int ControllerLink::ReadAnswer(AnswerShape shape, int timeoutMs, bool withChecksum, uint8_t& sum) {
+  const int64_t deadline = clock_.NowMs() + timeoutMs;
+  int waitMs = timeoutMs;
+  for (;;) {
+    const bool complete = Read(waitMs, raw_);
+    if (complete) NoteAnswerLine(raw_);
+    int status = 0;
+    const int code = Evaluate(complete, withChecksum, sum, status);
+    if (code > LinkCode::WhileRunning || Fits(shape, code, state_.LastAnswer)) {
+      if (code <= LinkCode::WhileRunning) {
+        state_.InterruptPending = (status & kStatusInterruptBit) != 0;
+      }
+      return code;
+    }
+    // A good answer of another shape: the late answer of an earlier command.
+    traceLine_ = "; ===Zahozeno=== ";
+    traceLine_ += raw_;
+    Trace(traceLine_);
+    const int64_t left = deadline - clock_.NowMs();
+    if (left < 0) {
+      raw_.clear();
+      state_.LastAnswer.clear();
+      return LinkCode::NoAnswer;
+    }
+    waitMs = static_cast<int>(left);
+  }
 }
 
 void ControllerLink::Trace(std::string_view line) {
@@ -190,19 +306,19 @@ void ControllerLink::Trace(std::string_view line) {
   }
 }
 
-int ControllerLink::Evaluate(bool complete, bool withChecksum, uint8_t& sum) {
+int ControllerLink::Evaluate(bool complete, bool withChecksum, uint8_t& sum, int& status) {
   state_.LastAnswer = raw_;
   if (!complete || raw_.empty()) return LinkCode::NoAnswer;
-  std::optional<int> status = HexDigit(raw_[0]);
-  if (!status) return LinkCode::Nonsense;
+  std::optional<int> digit = HexDigit(raw_[0]);
+  if (!digit) return LinkCode::Nonsense;
   if (withChecksum) {
     std::string_view stripped;
     bool good = CheckAnswerChecksum(raw_, &stripped, &sum);
     if (!good) return LinkCode::ChecksumError;
     state_.LastAnswer.resize(stripped.size());
   }
-  state_.InterruptPending = (*status & kStatusInterruptBit) != 0;
-  return *status & ~kStatusInterruptBit;
+  status = *digit;
+  return *digit & ~kStatusInterruptBit;
 }
 
 void ControllerLink::NoteTaken(std::string_view command, int code) {
@@ -211,23 +327,33 @@ void ControllerLink::NoteTaken(std::string_view command, int code) {
   if (code == LinkCode::Done || code == LinkCode::Busy) {
     ipLastKnown_ = true;
     ipLast_.assign(command);
-    ipLastDone_ = code == LinkCode::Done;
+    ipLastCode_ = code;
   } else {
     ipLastKnown_ = false;
   }
 }
 
 int ControllerLink::ExchangeOnce(std::string_view command) {
+  // A bare status cannot be told from a late answer: those go first.
+  const AnswerShape shape = ShapeOf(command);
+  if (shape == AnswerShape::Status) SettleLine();
+
   // 1.
   const bool withSum = UsesChecksum(command);
   uint8_t sum = 0;
   FramePacketInto(packet_, command, withSum, &sum);
-  Write(packet_);
+  bool flooded = false;
+  const bool written = Write(packet_, &flooded);
 
   // 2., 3.
   const int timeoutMs = AnswerTimeoutMs(command);
-  if (command.size() > 1 && command[1] == 'P') clock_.SleepMs(LinkTiming::BeforePMs);
-  bool complete = Read(timeoutMs, raw_);
+  int code = LinkCode::Flooded;
+  raw_.clear();
+  if (!flooded) {
+    if (written) Owe(timeoutMs);
+    if (command.size() > 1 && command[1] == 'P') clock_.SleepMs(LinkTiming::BeforePMs);
+    code = ReadAnswer(shape, timeoutMs, withSum, sum);
+  }
 
   // 4.
   traceLine_ = packet_;
@@ -236,15 +362,15 @@ int ControllerLink::ExchangeOnce(std::string_view command) {
   Trace(traceLine_);
 
   // 5.
-  int code = Evaluate(complete, withSum, sum);
   const bool toInterpolator = !command.empty() && command[0] == settings_.AddrInterpolator;
-  if (toInterpolator && command.substr(1) != ">") NoteTaken(command, code);
+  if (toInterpolator && shape != AnswerShape::Recall) NoteTaken(command, code);
 
   // 6.
   if (code == LinkCode::Done || code == LinkCode::Busy) return code;
   Trace("; ===Error=== ");
   ++state_.Counters.Errors;
   WriteErrorRecord(command, raw_, code, sum, nullptr);
+  if (code == LinkCode::Flooded) return code;  // a read would only take in more of the flood
   clock_.SleepMs(LinkTiming::AroundDrainMs);
   Drain();
   clock_.SleepMs(LinkTiming::AroundDrainMs);
@@ -257,7 +383,7 @@ bool ControllerLink::NeedsSeparator(std::string_view command) const {
   if (command.empty() || command[0] != settings_.AddrInterpolator) return false;
   if (IsPlainQuery(command.substr(1))) return false;
   if (!ipLastKnown_) return true;
-  return ipLastDone_ && ipLast_ == command;
+  return ipLastCode_ == LinkCode::Done && ipLast_ == command;
 }
 
 bool ControllerLink::SendSeparator(int& code) {
@@ -266,12 +392,34 @@ bool ControllerLink::SendSeparator(int& code) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     code = ExchangeOnce(query);
     if (code == LinkCode::Done) return true;
+    if (code == LinkCode::Flooded) return false;
     clock_.SleepMs(LinkTiming::AfterFailedMs);
   }
   return false;
 }
 
-std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
+int ControllerLink::Fail(int code, std::string_view command, std::optional<int> recall) {
+  state_.LinkFailed = true;
+  if (code == LinkCode::Flooded) log_.Event("Error:LinkFlood");
+  ReportLinkError(code, command, recall);
+  return recall.value_or(code);
+}
+
+std::optional<int> ControllerLink::VerifyBlock(std::string_view endEntry, int code, int& attempt) {
+  ++attempt;
+  if (ExchangeOnce(Address(settings_.AddrInterpolator, ">")) != LinkCode::Done) {
+    return std::nullopt;
+  }
+  std::optional<int> status = ConfirmByRecall(endEntry, /*quiet=*/true);
+  // The answer read was not the block's: the echo repaired it.
+  if (status && *status != code) {
+    Trace("; ===Opraveno=== ");
+    ++state_.Counters.Repaired;
+  }
+  return status;
+}
+
+std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected, bool quiet) {
   // From the fourth character on: the command as the unit received it, "=",
   // and the answer it gave.
   const std::string& answer = state_.LastAnswer;
@@ -280,7 +428,7 @@ std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
     if (answer.size() >= 3 && equals == std::string::npos) {
       ipLastKnown_ = true;  // the unit has received nothing yet
       ipLast_.clear();
-      ipLastDone_ = false;
+      ipLastCode_ = -1;
     }
     return std::nullopt;
   }
@@ -290,28 +438,54 @@ std::optional<int> ControllerLink::ConfirmByRecall(std::string_view expected) {
   const int code = status < 0 ? -1 : status & ~kStatusInterruptBit;
   ipLastKnown_ = true;
   ipLast_.assign(echo);
-  ipLastDone_ = code == LinkCode::Done;
+  ipLastCode_ = code;
   if (echo != expected || (code != LinkCode::Done && code != LinkCode::Busy)) return std::nullopt;
   state_.InterruptPending = (status & kStatusInterruptBit) != 0;
   state_.LastAnswer.erase(0, equals + 1);
-  Trace("; ===Opraveno=== ");
-  ++state_.Counters.Repaired;
+  if (!quiet) {
+    Trace("; ===Opraveno=== ");
+    ++state_.Counters.Repaired;
+  }
   return code;
 }
 
 std::optional<int> ControllerLink::RecallUntilConfirmed(std::string_view expected, int& attempt,
-                                                        int& code) {
+                                                        int& code, bool quiet) {
   const std::string recall = Address(settings_.AddrInterpolator, ">");
   do {
     ++attempt;
     clock_.SleepMs(LinkTiming::BeforeRecallMs);
     code = ExchangeOnce(recall);
     if (code == LinkCode::Done) {
-      std::optional<int> confirmed = ConfirmByRecall(expected);
+      std::optional<int> confirmed = ConfirmByRecall(expected, quiet);
       if (confirmed) return confirmed;
     }
-  } while (attempt <= 3);
+  } while (attempt <= 3 && code != LinkCode::Flooded);
   return std::nullopt;
+}
+
+ControllerLink::BeforeRepeat ControllerLink::AskBeforeRepeat(std::string_view command, int& attempt,
+                                                             int& code) {
+  ++attempt;
+  clock_.SleepMs(LinkTiming::BeforeRecallMs);
+  const int recallCode = ExchangeOnce(Address(settings_.AddrInterpolator, ">"));
+  if (recallCode != LinkCode::Done) {
+    code = recallCode;
+    return BeforeRepeat::Failed;
+  }
+  if (std::optional<int> confirmed = ConfirmByRecall(command)) {
+    code = *confirmed;
+    return BeforeRepeat::Settled;
+  }
+  // The unit refused what it last received: this command, or a damaged copy
+  // of it. Either way it took nothing, and the repetition is safe. When it
+  // took something else, or the answer tells nothing, it is not.
+  if (ipLastKnown_ && ipLastCode_ >= LinkCode::Incomplete) {
+    code = ipLastCode_;
+    return BeforeRepeat::Repeat;
+  }
+  code = recallCode;
+  return BeforeRepeat::Failed;
 }
 
 int ControllerLink::SendWithRecovery(std::string_view command) {
@@ -322,28 +496,43 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
   if (!state_.LinkOnline) return LinkCode::NoAnswer;
 
   int code = LinkCode::NoAnswer;
-  if (NeedsSeparator(command) && !SendSeparator(code)) {
-    state_.LinkFailed = true;
-    ReportLinkError(code, command);
-    return code;
-  }
+  if (NeedsSeparator(command) && !SendSeparator(code)) return Fail(code, command);
+  // A setting's answer is a bare status too: no new one goes while a late
+  // answer could still be taken for it. Its repetitions may take the late
+  // answer of its first try, which answers the same command.
+  if (ShapeOf(command) == AnswerShape::Other) SettleLine();
 
   // 2.-4. Repeat at once what is safe to repeat: anything to a unit without
   // recall, and to the interpolation unit what it reported as not understood.
+  // Without checksums such a report to a move may be its "done" or "busy"
+  // damaged on the way: the recall shows first whether the unit took it.
   const bool toInterpolator = command[0] == settings_.AddrInterpolator;
+  const bool askFirst = toInterpolator && !UsesChecksum(command) && IsMoveText(command.substr(1));
   int attempt = 0;
   code = ExchangeOnce(command);
   if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterFailedMs);
-  while (attempt < 3 &&
-         ((code != LinkCode::Done && !toInterpolator) || code == LinkCode::Incomplete ||
-          code == LinkCode::UnknownCommand || code == LinkCode::Syntax)) {
+  bool unsettled = false;  // the recall before a repetition left the command's fate open
+  while (attempt < 3 && ((code != LinkCode::Done && code != LinkCode::Flooded && !toInterpolator) ||
+                         code == LinkCode::Incomplete || code == LinkCode::UnknownCommand ||
+                         code == LinkCode::Syntax)) {
+    if (askFirst) {
+      const BeforeRepeat found = AskBeforeRepeat(command, attempt, code);
+      if (found == BeforeRepeat::Settled) return code;
+      if (found == BeforeRepeat::Failed) {
+        unsettled = true;
+        break;
+      }
+      // The unit refused it; with no try left, its own code ends it.
+      if (attempt >= 3) return Fail(code);
+    }
     ++attempt;
     code = ExchangeOnce(command);
     if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterFailedMs);
   }
 
   // 5.
-  if (code == LinkCode::Done || code == LinkCode::Busy) return code;
+  if (code == LinkCode::Flooded) return Fail(code);
+  if (!unsettled && (code == LinkCode::Done || code == LinkCode::Busy)) return code;
 
   // 6., 7. Ask the interpolation unit what it last received.
   const int commandCode = code;
@@ -351,9 +540,7 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
   if (confirmed) return *confirmed;
 
   // 8. The code is that of the last recall, which may be 0: callers test LinkFailed.
-  state_.LinkFailed = true;
-  ReportLinkError(commandCode, command, code);
-  return code;
+  return Fail(commandCode, command, code);
 }
 
 // --- blocks ------------------------------------------------------------------
@@ -440,22 +627,30 @@ int ControllerLink::TransmitBlock() {
   const std::string& endEntry = state_.BlockTable[state_.BlockCount - 1];
   const bool withSum = UsesChecksum(endEntry);
   uint8_t sum = 0;
+  // The block's answer is a bare status: late answers go first.
+  SettleLine();
   blockLines_.resize(state_.BlockCount);
-  for (size_t i = 0; i < state_.BlockCount; ++i) {
+  bool written = true;
+  bool flooded = false;
+  for (size_t i = 0; i < state_.BlockCount && !flooded; ++i) {
     FramePacketInto(blockLines_[i], state_.BlockTable[i], withSum, &sum);
-    Write(blockLines_[i]);
+    written = Write(blockLines_[i], &flooded) && written;
     if (i + 1 < state_.BlockCount) {
       traceLine_ = blockLines_[i];
       traceLine_ += ' ';
       Trace(traceLine_);
     }
   }
-  bool complete = Read(LinkTiming::BlockAnswerMs, raw_);
+  int code = LinkCode::Flooded;
+  raw_.clear();
+  if (!flooded) {
+    if (written) Owe(LinkTiming::BlockAnswerMs);  // the unit answers the "*E" line alone
+    code = ReadAnswer(AnswerShape::Status, LinkTiming::BlockAnswerMs, withSum, sum);
+  }
   traceLine_ = blockLines_.back();
   traceLine_ += ' ';
   traceLine_ += raw_;
   Trace(traceLine_);
-  int code = Evaluate(complete, withSum, sum);
   NoteTaken(endEntry, code);
   if (code == LinkCode::Done) ++state_.Counters.BlocksConfirmed;
   if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterBlockErrorMs);
@@ -463,37 +658,61 @@ int ControllerLink::TransmitBlock() {
     Trace("; ===Error=== ");
     ++state_.Counters.Errors;
     WriteErrorRecord({}, raw_, code, sum, &blockLines_);
-    Drain();
+    if (code != LinkCode::Flooded) Drain();
   }
   return code;
 }
 
 int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInBlock) {
   if (state_.BlockCount == 0) return pending ? SendWithRecovery(*pending) : LinkCode::Done;
+  // A block goes again after a busy answer: the query goes first. It ends a
+  // block the unit may still hold open from a try whose end it missed, which
+  // the lines of the next try would otherwise join, and it keeps the recall
+  // of the new try apart from that of the old.
+  bool again = false;
   for (;;) {
     const std::string endEntry = state_.BlockTable[state_.BlockCount - 1];
     int code = LinkCode::NoAnswer;
-    if (NeedsSeparator(endEntry) && !SendSeparator(code)) {
-      state_.LinkFailed = true;
-      ReportLinkError(code, endEntry);
+    if ((again || NeedsSeparator(endEntry)) && !SendSeparator(code)) {
       DropBlock();
-      return code;
+      return Fail(code, endEntry);
+      DropBlock();
+      return Fail(code);
     }
 
     code = TransmitBlock();
     int status = code;
+    if (code == LinkCode::Flooded) {
+      DropBlock();
+      return Fail(code);
+    }
     if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterBlockMs);
+    int attempt = 0;
+    const bool answered = code <= LinkCode::Busy;
+    if (answered) {
+      // A unit that missed the block's start takes its lines as moves of
+      // their own and answers each; the answer read may be one of those. The
+      // echo of the block end says what the unit did with the block.
+      std::optional<int> verified = VerifyBlock(endEntry, code, attempt);
+      if (verified) {
+        status = *verified;
+      } else {
+        code = LinkCode::Incomplete;  // settled by the recall queries below
+      }
+    }
     if (code > LinkCode::Busy) {
-      // 11. Up to four recall queries for the "*E" line.
-      int attempt = 0;
-      std::optional<int> confirmed = RecallUntilConfirmed(endEntry, attempt, code);
+      // 11. Up to four recall queries for the "*E" line. After an answer that
+      // the echo only had to confirm they repair nothing unless they differ.
+      std::optional<int> confirmed = RecallUntilConfirmed(endEntry, attempt, code, answered);
+      if (confirmed && answered && *confirmed != status) {
+        Trace("; ===Opraveno=== ");
+        ++state_.Counters.Repaired;
+      }
       if (!confirmed) {
         // Nothing more is sent after a block that may be lost: the command
         // that closed it would run after a gap in the path.
-        state_.LinkFailed = true;
-        ReportLinkError(status, endEntry, code);
         DropBlock();
-        return code;
+        return Fail(status, endEntry, code);
       }
       // A block confirmed by recall goes on exactly as after the same answer
       // come directly: status 0 means the unit took it, so the table empties
@@ -520,13 +739,13 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
       state_.BlockPending = true;
       return callerInBlock ? LinkCode::Done : LinkCode::Busy;
     }
-    int pollCode = positionPoll_
-                       ? positionPoll_()
-                       : SendWithRecovery(Address(settings_.AddrCounter, "P4"));
+    int pollCode =
+        positionPoll_ ? positionPoll_() : SendWithRecovery(Address(settings_.AddrCounter, "P4"));
     if (state_.LinkFailed) {
       DropBlock();
       return pollCode;
     }
+    again = true;
   }
 }
 

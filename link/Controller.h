@@ -20,6 +20,36 @@
 // exchange whose fate is unknown it sends the query before the next command
 // that could be confused. Pure queries ("?", "SR6", "ER", "EFR") are exempt:
 // an echo can at worst return the answer of the identical query just before.
+//
+// Late answers. An answer that comes after its command has timed out (and
+// after the line read that throws away what follows an error) is still on
+// the line when the next command goes. Two rules keep it from being taken for
+// the answer of a later command:
+// - An answer must fit the command it answers: a move's or a block's answer
+//   is a status digit alone, a query's carries data after a good status, and
+//   only the recall's answer carries an echo ("command=answer"). A good line
+//   of another shape is the late answer of an earlier command: it is thrown
+//   away (trace "; ===Zahozeno=== ") and the read goes on.
+// - The link counts the answers still owed: every line written that the
+//   unit answers owes one, every answer line read pays the oldest. Before a
+//   move, a block or a setting goes, whose bare status no late answer could
+//   be told from, the line is let settle: what arrives is thrown away until
+//   nothing is owed, or until the owed answers are older than their time-out
+//   plus LateAnswerMs and are taken as lost. Queries and the recall need no
+//   such wait: their answers carry data or the echo of the command the unit
+//   took.
+//
+// Without checksums an error answer to a move may be its "done" or "busy"
+// damaged on the way; the move is repeated only once the recall has shown
+// that the unit did not take it.
+//
+// What the line cannot guarantee: an answer later than its time-out plus
+// LateAnswerMs is taken as lost; if it still comes and is read where a bare
+// status is awaited, it is taken as that status. Without checksums a status
+// digit damaged into another valid one (0 and 1: done and busy) cannot be
+// seen at all: a busy move taken as done is lost, a done one taken as busy
+// runs twice. Without checksums a damaged command may also be taken by the
+// unit as another one.
 
 #include <array>
 #include <cstdint>
@@ -46,19 +76,23 @@ inline constexpr std::string_view kErrorLogName = "c:\\Error.log";
 
 // Answer time-outs and fixed pauses of the protocol, in milliseconds.
 namespace LinkTiming {
-inline constexpr int AnswerMs = 300;         // any command but "H" and "X"
-inline constexpr int AnswerXMs = 500;        // "X" commands
-inline constexpr int AnswerHMs = 3000;       // "H" commands
+inline constexpr int AnswerMs = 300;    // any command but "H" and "X"
+inline constexpr int AnswerXMs = 500;   // "X" commands
+inline constexpr int AnswerHMs = 3000;  // "H" commands
 inline constexpr int BlockAnswerMs = 1000;
-inline constexpr int DrainMs = 200;          // the line read and thrown away after an error
-inline constexpr int ChecksumModeMs = 200;   // each line of SetChecksumMode
-inline constexpr int BeforePMs = 3;          // before reading the answer of a "P" command
+inline constexpr int DrainMs = 200;         // the line read and thrown away after an error
+inline constexpr int ChecksumModeMs = 200;  // each line of SetChecksumMode
+inline constexpr int BeforePMs = 3;         // before reading the answer of a "P" command
 inline constexpr int AroundDrainMs = 10;
 inline constexpr int AfterFailedMs = 10;
 inline constexpr int BeforeRecallMs = 40;
 inline constexpr int AfterBlockErrorMs = 20;
 inline constexpr int AfterBlockMs = 50;
 inline constexpr int ConnectSettleMs = 500;
+// An answer not come this long after its command's time-out is taken as lost.
+inline constexpr int LateAnswerMs = 1500;
+// The pump is served at least this often while the line settles.
+inline constexpr int SettleStepMs = 100;
 }  // namespace LinkTiming
 
 // The transports of this computer: serial port, USB bridge, TCP.
@@ -117,8 +151,15 @@ class ControllerLink {
  private:
   int ExchangeOnce(std::string_view command);
   int SendWithRecovery(std::string_view command);
-  std::optional<int> RecallUntilConfirmed(std::string_view expected, int& attempt, int& code);
-  std::optional<int> ConfirmByRecall(std::string_view expected);
+  std::optional<int> RecallUntilConfirmed(std::string_view expected, int& attempt, int& code,
+                                          bool quiet = false);
+  // The status the unit answered `expected` with, when the recall answer
+  // read shows it as the last command; logged and counted as a repair unless
+  // `quiet`.
+  std::optional<int> ConfirmByRecall(std::string_view expected, bool quiet = false);
+  // The recall that follows every block, so that an answer to one of its lines
+  // taken alone is never taken for the block's; nullopt when it settled nothing.
+  std::optional<int> VerifyBlock(std::string_view endEntry, int code, int& attempt);
   // `callerInBlock`: the command of the caller closed the block as its last
   // entry (rather than waiting in `pending`).
   int SendBlock(std::optional<std::string> pending, bool callerInBlock = false);
@@ -127,13 +168,34 @@ class ControllerLink {
   void CloseBlock();
   void DropBlock();
 
+  // What the recall before repeating a move found.
+  enum class BeforeRepeat { Repeat, Settled, Failed };
+  BeforeRepeat AskBeforeRepeat(std::string_view command, int& attempt, int& code);
+
   bool NeedsSeparator(std::string_view command) const;
   bool SendSeparator(int& code);
+  // Sets LinkFailed and reports the code with the command and what the recall
+  // found; returns the recall's code when there was one, else `code`.
+  int Fail(int code, std::string_view command = {}, std::optional<int> recall = {});
   void NoteTaken(std::string_view command, int code);
 
-  int Evaluate(bool complete, bool withChecksum, uint8_t& sum);
+  // The shape of the answer a command gets (see the top of this file).
+  enum class AnswerShape { Status, Recall, Data, Other };
+  AnswerShape ShapeOf(std::string_view command) const;
+  bool HasEcho(std::string_view answer) const;
+  bool Fits(AnswerShape shape, int code, std::string_view answer) const;
+  // Reads until a line that fits `shape` or the time-out; the code of it.
+  int ReadAnswer(AnswerShape shape, int timeoutMs, bool withChecksum, uint8_t& sum);
+  // The answers still owed, each until its time-out plus LateAnswerMs.
+  void Owe(int timeoutMs);
+  void NoteAnswerLine(std::string_view line);
+  void SettleLine();
+
+  int Evaluate(bool complete, bool withChecksum, uint8_t& sum, int& status);
   bool UsesChecksum(std::string_view command) const;
-  void Write(std::string& packet);
+  // False when the line could not be written; `flooded` is set when the far
+  // end floods the line.
+  bool Write(std::string& packet, bool* flooded = nullptr);
   bool Read(int timeoutMs, std::string& text);
   void Drain();
   void Trace(std::string_view line);
@@ -157,7 +219,10 @@ class ControllerLink {
   // What the interpolation unit last took, as far as the answers tell.
   bool ipLastKnown_ = false;
   std::string ipLast_;
-  bool ipLastDone_ = false;  // it was answered 0 (taken)
+  int ipLastCode_ = -1;  // the code it was answered with; -1 unknown
+
+  // Until when each answer still owed may come (clock ms); oldest first.
+  std::vector<int64_t> owed_;
 
   bool errorLogFailing_ = false;  // one box until writing works again
   std::string packet_;            // scratch buffers reused by every exchange

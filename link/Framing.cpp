@@ -62,16 +62,28 @@ bool CheckAnswerChecksum(std::string_view answer, std::string_view* stripped, ui
 
 const char* LinkErrorText(int code) {
   switch (code) {
-    case LinkCode::Incomplete: return "Příkaz nepřišel celý.";
-    case LinkCode::UnknownCommand: return "Neznámý příkaz.";
-    case LinkCode::Syntax: return "Chyba syntaxe.";
-    case LinkCode::OutOfRange: return "Parametr mimo rozsah.";
-    case LinkCode::CannotStart: return "Nelze spustit.";
-    case LinkCode::WhileRunning: return "Za chodu nelze provést.";
-    case LinkCode::Nonsense: return "Přišla nesmyslná odpověď.";
-    case LinkCode::NoAnswer: return "Nepřišla odpověď.";
-    case LinkCode::ChecksumError: return "Chyba kontrolního součtu";
-    default: return "";
+    case LinkCode::Incomplete:
+      return "Příkaz nepřišel celý.";
+    case LinkCode::UnknownCommand:
+      return "Neznámý příkaz.";
+    case LinkCode::Syntax:
+      return "Chyba syntaxe.";
+    case LinkCode::OutOfRange:
+      return "Parametr mimo rozsah.";
+    case LinkCode::CannotStart:
+      return "Nelze spustit.";
+    case LinkCode::WhileRunning:
+      return "Za chodu nelze provést.";
+    case LinkCode::Nonsense:
+      return "Přišla nesmyslná odpověď.";
+    case LinkCode::NoAnswer:
+      return "Nepřišla odpověď.";
+    case LinkCode::ChecksumError:
+      return "Chyba kontrolního součtu";
+    case LinkCode::Flooded:
+      return "Linka je zahlcena daty bez konce řádku.";
+    default:
+      return "";
   }
 }
 

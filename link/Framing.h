@@ -19,14 +19,14 @@ namespace tessil {
 
 inline constexpr char kStartChar = '!';
 inline constexpr char kLineEnd = '\r';
-inline constexpr size_t kMaxAnswer = 255;      // characters of LastAnswer and of a command
-inline constexpr size_t kMaxBlockEntry = 64;   // characters of one block entry
+inline constexpr size_t kMaxAnswer = 255;     // characters of LastAnswer and of a command
+inline constexpr size_t kMaxBlockEntry = 64;  // characters of one block entry
 
 // Result codes of a command. 0..7 are the answer's status digit with bit 3
 // removed; 16..18 are found by the computer.
 namespace LinkCode {
 inline constexpr int Done = 0;
-inline constexpr int Busy = 1;            // the unit did not take the command now; repeat later
+inline constexpr int Busy = 1;  // the unit did not take the command now; repeat later
 inline constexpr int Incomplete = 2;
 inline constexpr int UnknownCommand = 3;
 inline constexpr int Syntax = 4;
@@ -36,6 +36,9 @@ inline constexpr int WhileRunning = 7;
 inline constexpr int Nonsense = 16;       // the first answer character is not a hexadecimal digit
 inline constexpr int NoAnswer = 17;       // no complete line in time, an empty line, or not online
 inline constexpr int ChecksumError = 18;  // answer checksum missing or wrong
+// The far end sends without pause and without line ends: no answer can be
+// told from the flood, so the command ends at once.
+inline constexpr int Flooded = 19;
 }  // namespace LinkCode
 
 // Bit 3 of the status digit: the unit stands on an interrupt.

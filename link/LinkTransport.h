@@ -31,6 +31,11 @@ class LinkTransport {
 
   // Raises the DTR line where the way has one.
   virtual void RaiseDtr() {}
+
+  // True when the last write found the far end sending without pause and
+  // without line ends: more unasked input than it throws away before a line
+  // goes out. The write then fails.
+  virtual bool Flooded() const { return false; }
 };
 
 // Makes the transport of a kind (nullptr for LinkKind::None). Tests hand the

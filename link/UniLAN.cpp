@@ -23,7 +23,9 @@ constexpr size_t kReceiveCap = 65536;
 
 }  // namespace
 
-LanTransport::~LanTransport() { Close(); }
+LanTransport::~LanTransport() {
+  Close();
+}
 
 bool LanTransport::Open(const LinkSettings& settings) {
   return Open(settings.LanNameIP, settings.LanPort);
@@ -99,10 +101,23 @@ void LanTransport::Close() {
 }
 
 bool LanTransport::WriteLine(std::string_view line) {
+  flooded_ = false;
   if (!active_) return false;
   received_.clear();
-  char discard[512];
-  while (recv(fd_, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+  // Unasked input goes, but only so much of it: a peer that floods the line
+  // would otherwise keep this loop reading for ever.
+  char discard[4096];
+  size_t discarded = 0;
+  const int64_t start = clock_.NowMs();
+  for (;;) {
+    ssize_t n = recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    discarded += static_cast<size_t>(n);
+    if (discarded > kDiscardMaxBytes || clock_.NowMs() - start > kDiscardMaxMs) {
+      flooded_ = true;
+      return false;
+    }
   }
   size_t done = 0;
   while (done < line.size()) {
@@ -113,7 +128,7 @@ bool LanTransport::WriteLine(std::string_view line) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;  // a second passed
-    Close();  // the peer has gone
+    Close();                                                               // the peer has gone
     return false;
   }
   return true;

@@ -6,8 +6,10 @@
 // serving the window meanwhile; an attempt the peer refuses is tried again at
 // the next step, so an adapter that comes up during the wait is still found.
 // A read returns one line at a time; what arrived after the line end stays for
-// the next read, and what arrived unasked is thrown away by the next write,
-// so that a late answer is never taken for the answer of the next command.
+// the next read, and what arrived unasked is thrown away by the next write.
+// That throwing away is bounded: a peer that sends without pause (more than
+// 64 KiB, or for longer than 100 ms) makes the write fail as Flooded instead
+// of keeping it reading for ever.
 
 #include <sys/types.h>
 
@@ -35,6 +37,11 @@ class LanTransport final : public LinkTransport {
   bool IsOpen() const override { return active_; }
   bool WriteLine(std::string_view line) override;
   bool ReadLine(int timeoutMs, size_t maxLength, std::string& text) override;
+  bool Flooded() const override { return flooded_; }
+
+  // The bounds of the input thrown away before a line is written.
+  static constexpr size_t kDiscardMaxBytes = 65536;
+  static constexpr int kDiscardMaxMs = 100;
 
  private:
   // One step of the open wait: starts or checks a connection attempt.
@@ -48,7 +55,8 @@ class LanTransport final : public LinkTransport {
   int fd_ = -1;
   bool active_ = false;
   int receiveTimeoutMs_ = -1;  // as last set on the socket
-  std::string received_;  // bytes received and not yet returned
+  bool flooded_ = false;       // the last write found the input flooded
+  std::string received_;       // bytes received and not yet returned
 };
 
 }  // namespace tessil

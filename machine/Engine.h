@@ -31,6 +31,7 @@
 #include "link/UniLog.h"
 #include "machine/EngineSeams.h"
 #include "machine/MotionMath.h"
+#include "machine/MovesInFlight.h"
 #include "nc/NcLine.h"
 #include "shell/MachineState.h"
 
@@ -183,6 +184,11 @@ class Engine {
   void HandInterrupt();
   // How many times an interrupt was handed to the handler so far.
   uint64_t InterruptsHanded() const { return interruptsHanded_; }
+  // The moves the controller took that may still be running (the interrupt
+  // handler sends them again to a controller that discarded them).
+  const MovesInFlight& InFlight() const { return inFlight_; }
+  // The pulse rate ("V" or "B") last sent, steps per second.
+  int64_t SentRate() const { return sentRate_; }
   void Event(PlcEvent event) { plc_->Event(event); }
   MachineFace& Face() { return *face_; }
 
@@ -289,6 +295,8 @@ class Engine {
   bool endNow_ = false;      // the end request cut the current line short
   const NcProgram* program_ = nullptr;
   uint64_t interruptsHanded_ = 0;
+  MovesInFlight inFlight_;
+  int64_t sentRate_ = 0;
   int lastPollCode_ = 0;
   std::string command_;   // scratch for the commands sent
   std::string moveText_;  // scratch for a move command

@@ -29,6 +29,11 @@ int64_t OverridePercent(Real factor) {
   return NearestClamped(factor * 100, 0, 100000);
 }
 
+// A move command of the block table: "C", "L" or "J" after the address.
+bool IsBlockMove(const std::string& entry) {
+  return entry.size() > 2 && (entry[1] == 'C' || entry[1] == 'L' || entry[1] == 'J');
+}
+
 }  // namespace
 
 // What one level keeps of the interrupted operation.
@@ -41,6 +46,9 @@ struct Interrupts::Level {
   Steps4 stop{};        // where the machine stopped, as read
   Real globalZ = 0;     // RefBodGlob Z at the interrupt, mm
   bool lifted = false;  // this level lifted Z
+  // What was left of the motion in the controller when it stopped, for a
+  // controller that discards it on "K".
+  std::vector<SentMove> rest;
   uint16_t causes = 0;
   bool software = false;
   int64_t dialogStartMs = 0;
@@ -125,6 +133,22 @@ void Interrupts::Handle(Engine& engine, Level& level) {
   level.globalZ = state.RefBodGlob.Z;
   // 5.
   level.lifted = level.number == 1 && state.Params.OnIntrUp;
+  if (level.lifted) {
+    level.rest = engine.InFlight().RestFrom(level.stop);
+    // The moves of a block the unit answered busy are not in it: the block
+    // goes again on continue.
+    if (line.BlockPending) {
+      const size_t kept = static_cast<size_t>(std::count_if(
+          line.BlockTable.begin(), line.BlockTable.begin() + line.BlockCount, IsBlockMove));
+      level.rest.resize(level.rest.size() - std::min(kept, level.rest.size()));
+    }
+    // Where the moves taken cannot tell what was left, the rest is one
+    // straight move to where the motion would have ended.
+    const Steps4 end = run.Current;
+    if (level.rest.empty() && end != level.stop && !line.BlockPending) {
+      level.rest.push_back({level.stop, end, 'L', engine.SentRate()});
+    }
+  }
   if (level.lifted && !Lift(engine)) return;
   // 6.
   level.dialogStartMs = engine.GetClock().NowMs();
@@ -320,8 +344,8 @@ bool Interrupts::Lower(Engine& engine, Level& level) {
   }
   if (!engine.IpNumber("XM", OverridePercent(run.FeedOverride))) return false;
   line.OutputByte = level.outputs;  // the laser back on
-  if (!engine.SendOutputs() || !engine.IpOk("R") || !engine.IpNumber("V", engine.FeedRate()) ||
-      !engine.InterruptMasks()) {
+  if (!engine.SendOutputs() || !engine.IpOk("R") || !ResendRest(engine, level, shift) ||
+      !engine.IpNumber("V", engine.FeedRate()) || !engine.InterruptMasks()) {
     return false;
   }
   // The run goes on from where it was, in the frame of the new work zero.
@@ -329,6 +353,26 @@ bool Interrupts::Lower(Engine& engine, Level& level) {
   run.Target = level.target;
   run.Current[2] += shift;
   run.Target[2] += shift;
+  return true;
+}
+
+bool Interrupts::ResendRest(Engine& engine, const Level& level, int64_t shift) {
+  if (level.rest.empty()) return true;
+  // A controller that kept the rest holds it now, waiting for "G".
+  uint8_t status = 0;
+  if (!engine.ReadIpStatus(status)) return false;
+  if ((status & 0x40) != 0) return true;  // bit 6: motion in progress
+  // It discarded it. Whatever it may still hold goes, and the rest goes again
+  // as it went, in the frame of the new work zero.
+  engine.Log().Add(";=== Zbytek pohybu znovu ===");
+  if (!engine.IpOk("D")) return false;
+  EngineState& run = engine.Run();
+  for (const SentMove& move : level.rest) {
+    run.Target = move.to;
+    run.Target[2] += shift;
+    if (move.rate > 0 && !engine.IpNumber("V", move.rate)) return false;
+    if (!engine.MoveTaken(move.letter)) return false;
+  }
   return true;
 }
 

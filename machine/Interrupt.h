@@ -11,6 +11,11 @@
 //
 // Steps in Z count downwards from the top (0); the Z lift goes to 0.
 //
+// The controller may keep the rest of the interrupted motion on "K" and bring
+// it back on "R", or discard it. After "R" the handler asks ("SR6"): when no
+// motion waits, the rest is sent again from where the machine stopped, move
+// by move as it went (Engine::InFlight), so that continue is exact either way.
+//
 // The run goes on only through "Pokračovat"; every other choice, and any
 // command that fails, leaves LinkFailed set, which ends the run.
 
@@ -75,6 +80,9 @@ class Interrupts final : public InterruptHandler {
   InterruptRequest Request(Engine& engine, const Level& level) const;
   void Continue(Engine& engine, Level& level);
   bool Lower(Engine& engine, Level& level);
+  // After "R": the rest of the interrupted motion again, when the controller
+  // discarded it; `shift` is the change of Z from a new work zero (steps).
+  bool ResendRest(Engine& engine, const Level& level, int64_t shift);
   bool ReturnTo(Engine& engine, const Steps4& goal);
   bool NewGlobalZ(Engine& engine);
   void EndPark(Engine& engine);

@@ -135,9 +135,14 @@ MoveResult Engine::Move(char letter) {
 }
 
 bool Engine::MoveTaken(char letter) {
+  EngineState& run = state_.Engine;
   for (;;) {
+    const Steps4 from = run.Current;
     MoveResult result = Move(letter);
     if (result == MoveResult::Failed || result == MoveResult::Ended) return false;
+    if (result == MoveResult::Taken) {
+      inFlight_.Taken({from, run.Target, letter, sentRate_}, run.Read);
+    }
     // A handler that lets the run go on resumes the motion, and the answer
     // to that clears the flag; one that leaves it set is asked again.
     bool first = true;
@@ -261,6 +266,8 @@ bool Engine::ReadIpStatus(uint8_t& status) {
     return false;
   }
   status = *value;
+  // No motion and none held by an interrupt: every move taken has run.
+  if ((status & 0x40) == 0 && !state_.Line.InterruptPending) inFlight_.Clear();
   return true;
 }
 

@@ -44,6 +44,7 @@ int Engine::SendCounter(std::string_view text) {
 }
 
 bool Engine::IpNumber(std::string_view name, int64_t value) {
+  if (name == "V" || name == "B") sentRate_ = value;
   command_.assign(1, state_.Link.AddrInterpolator);
   command_ += name;
   char digits[24];

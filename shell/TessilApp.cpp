@@ -134,6 +134,11 @@ void TessilApp::FormShow() {
 
   // 11.
   if (!state_.Line.LinkOnline) ShowLinkFailure();
+  // Without checksums a "done" and a "busy" damaged into each other pass unseen.
+  if (!state_.Link.ChecksumEnabled) {
+    log_.Event("Warning:CheckSum off");
+    ShowMessage(op_, kNoChecksumText, PromptKind::Warning);
+  }
 
   // 13. The start-up value of the statistics' maximum load; a MaxLinkLoad of
   // the file acts only in a file loaded later through the dialog.

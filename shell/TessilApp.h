@@ -23,8 +23,12 @@ namespace tessil {
 inline constexpr const char* kAppTitle = "Tessil";
 inline constexpr const char* kMainCaption = "Tessil 1.173";
 inline constexpr int kStartupTickMs = 500;  // the first TimerWarning tick after the first showing
-inline constexpr int kComBuffWaitMs =
-    1000;  // the wait for what the controller still sends at the end
+// The wait for what the controller still sends at the end, ms.
+inline constexpr int kComBuffWaitMs = 1000;
+// Shown at start-up while the link runs without checksums.
+inline constexpr const char* kNoChecksumText =
+    "Kontrolní součty přenosu jsou vypnuté.\r\n"
+    "Poškozenou odpověď stroje pak nelze vždy rozpoznat.";
 
 // Buttons of the end dialog TEndDialog, left to right.
 enum class EndChoice { Save = 0, DontSave = 1, Cancel = 2 };

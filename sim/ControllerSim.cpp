@@ -42,13 +42,13 @@ ControllerSim::ControllerSim(const SimConfig& config)
   }
   // Every move the interpolation unit executed, with where it left the axes.
   const std::string prefix = std::string("do ") + config.AddrInterpolator + " ";
-  machine_.SetMoveObserver([this, prefix](const Axes& move, SimMachine::MoveEnd end,
-                                          const Axes& at) {
-    const char* how = end == SimMachine::MoveEnd::Done          ? "moved "
-                      : end == SimMachine::MoveEnd::Interrupted ? "stopped "
-                                                                : "dropped ";
-    trace_.Add(prefix + how + AxesText(move) + " -> " + AxesText(at));
-  });
+  machine_.SetMoveObserver(
+      [this, prefix](const Axes& move, SimMachine::MoveEnd end, const Axes& at) {
+        const char* how = end == SimMachine::MoveEnd::Done          ? "moved "
+                          : end == SimMachine::MoveEnd::Interrupted ? "stopped "
+                                                                    : "dropped ";
+        trace_.Add(prefix + how + AxesText(move) + " -> " + AxesText(at));
+      });
 }
 
 SimUnit* ControllerSim::UnitAt(char address) {
@@ -92,8 +92,8 @@ void ControllerSim::HandleLine(std::string_view line, double nowMs, std::string&
   std::string_view text;
   const bool sumGood = StripChecksum(*unit, line, text);
   // "%+" and "%-" reach a unit whatever mode it is in.
-  const bool modeLine = unit->KnowsChecksums() && (line.substr(1).starts_with("%+") ||
-                                                   line.substr(1).starts_with("%-"));
+  const bool modeLine = unit->KnowsChecksums() &&
+                        (line.substr(1).starts_with("%+") || line.substr(1).starts_with("%-"));
   if (modeLine) text = line.substr(1, 2);
   command_.assign(1, line[0]);
   command_ += text;
@@ -139,11 +139,18 @@ void ControllerSim::HandleLine(std::string_view line, double nowMs, std::string&
     std::string was = reply;
     faults_.Corrupt(reply);
     trace_.Add("fault answer-corrupted " + was + " -> " + reply);
+  } else if (faults_.Take(FaultKind::StatusError, command_)) {
+    std::string was = reply;
+    faults_.DamageStatus(reply);
+    trace_.Add("fault status-error " + was + " -> " + reply);
   } else if (faults_.Take(FaultKind::GarbageLine, command_)) {
     std::string noise = faults_.Garbage();
     trace_.Add("fault garbage " + noise);
     out += noise;
     out += kLineEnd;
+  } else if (faults_.Take(FaultKind::AnswerOverdue, command_)) {
+    trace_.Add("fault overdue");
+    if (delayMs != nullptr) *delayMs = faults_.Rates().OverdueMs;
   } else if (faults_.Take(FaultKind::AnswerLate, command_)) {
     trace_.Add("fault late");
     if (delayMs != nullptr) *delayMs = faults_.Rates().LateMs;

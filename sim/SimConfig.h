@@ -23,6 +23,14 @@ struct FaultRates {
   double GarbageLine = 0;      // a line of noise arrives before the answer
   double AnswerLate = 0;       // the answer arrives LateMs later
   double LateMs = 400;         // simulated milliseconds
+  // The answer arrives OverdueMs later: after the link has given it up and
+  // thrown away what followed (its time-out, 300 ms, and the 200 ms read
+  // after an error), while the next commands already go.
+  double AnswerOverdue = 0;
+  double OverdueMs = 1000;  // simulated milliseconds
+  // The answer's status digit arrives as an error code (2..7): a "done" or
+  // "busy" damaged on a line without checksums.
+  double StatusError = 0;
 };
 
 struct SimConfig {
@@ -49,6 +57,9 @@ struct SimConfig {
   // Inputs of the counter (0..15) wired to the stop and start keys; -1: none.
   int StopInput = 4;
   int StartInput = 5;
+  // "K" discards the rest of the interrupted motion instead of setting it
+  // aside for "R" (controllers do either).
+  bool DiscardOnK = false;
   // Steps per handwheel detent for the step switch positions 1, 2, 3.
   std::array<int64_t, 3> WheelSteps = {1, 10, 100};
 
@@ -59,8 +70,8 @@ struct SimConfig {
 
 // Inputs of the position counter (bit numbers of the 16-bit input word).
 inline constexpr int kRefSwitchInput[4] = {0, 1, 2, 3};  // X, Y, Z, A at the origin
-inline constexpr int kSensorButtonInput = 14;  // pressing it clears the bit
-inline constexpr int kSensorContactInput = 15;  // set while the tool touches the sensor
+inline constexpr int kSensorButtonInput = 14;            // pressing it clears the bit
+inline constexpr int kSensorContactInput = 15;           // set while the tool touches the sensor
 // Not an input: the software interrupt (bit 4 of "SR6"), for SimMachine::Pulse.
 inline constexpr int kSoftwareInput = 16;
 

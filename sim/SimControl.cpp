@@ -106,12 +106,30 @@ std::string SimControl::Execute(std::string_view command, double nowMs, bool& qu
     if (w.size() == 3 && FaultByName(w[1], kind) && ParseNumber(w[2], rate)) {
       FaultRates rates = sim_.Faults().Rates();
       switch (kind) {
-        case FaultKind::CommandLost: rates.CommandLost = rate; break;
-        case FaultKind::Busy: rates.Busy = rate; break;
-        case FaultKind::AnswerLost: rates.AnswerLost = rate; break;
-        case FaultKind::AnswerCorrupted: rates.AnswerCorrupted = rate; break;
-        case FaultKind::GarbageLine: rates.GarbageLine = rate; break;
-        case FaultKind::AnswerLate: rates.AnswerLate = rate; break;
+        case FaultKind::CommandLost:
+          rates.CommandLost = rate;
+          break;
+        case FaultKind::Busy:
+          rates.Busy = rate;
+          break;
+        case FaultKind::AnswerLost:
+          rates.AnswerLost = rate;
+          break;
+        case FaultKind::AnswerCorrupted:
+          rates.AnswerCorrupted = rate;
+          break;
+        case FaultKind::GarbageLine:
+          rates.GarbageLine = rate;
+          break;
+        case FaultKind::AnswerLate:
+          rates.AnswerLate = rate;
+          break;
+        case FaultKind::AnswerOverdue:
+          rates.AnswerOverdue = rate;
+          break;
+        case FaultKind::StatusError:
+          rates.StatusError = rate;
+          break;
       }
       sim_.Faults().SetRates(rates);
       return "ok\n";
@@ -132,8 +150,8 @@ std::string SimControl::Execute(std::string_view command, double nowMs, bool& qu
   if (verb == "taken") {
     std::string text;
     for (const Axes& m : sim_.Machine().Taken()) {
-      text += std::to_string(m[0]) + "," + std::to_string(m[1]) + "," + std::to_string(m[2]) +
-              "," + std::to_string(m[3]) + "\n";
+      text += std::to_string(m[0]) + "," + std::to_string(m[1]) + "," + std::to_string(m[2]) + "," +
+              std::to_string(m[3]) + "\n";
     }
     return text + ".\n";
   }
@@ -166,6 +184,11 @@ std::string SimControl::Execute(std::string_view command, double nowMs, bool& qu
     double value = 0;
     if (!ParseNumber(w[1], value)) return "error: spindle VALUE\n";
     sim_.Interpolator().SetSpindle(static_cast<int>(value));
+    return "ok\n";
+  }
+
+  if (verb == "k" && w.size() == 2 && (w[1] == "keep" || w[1] == "discard")) {
+    sim_.Machine().SetDiscardOnK(w[1] == "discard");
     return "ok\n";
   }
 

@@ -22,10 +22,15 @@
 //   wheel step 1|2|3              the step switch
 //   wheel X|Y|Z|A DETENTS         turns the wheel on one axis
 //   spindle VALUE                 the speed value the unit reports (0..1000)
+//   k keep|discard                what "K" does with the rest of the interrupted
+//                                 motion: sets it aside for "R", or drops it
 //   quit                          ends the simulation
 //
 // KIND is one of command-lost, busy, answer-lost, answer-corrupted, garbage,
-// late. Answers are "ok", the requested text, or "error: " and why.
+// late, overdue (later than the link waits and drains: its late answers),
+// status-error (the status digit arrives as an error code, as on a line
+// without checksums). Answers are "ok", the requested text, or "error: " and
+// why.
 
 #include <string>
 #include <string_view>

@@ -1,15 +1,20 @@
 #include "sim/SimFaults.h"
 
+#include "link/Framing.h"
+
 namespace tessil::sim {
 
 namespace {
 
-constexpr const char* kNames[kFaultKinds] = {"command-lost",     "busy",    "answer-lost",
-                                             "answer-corrupted", "garbage", "late"};
+constexpr const char* kNames[kFaultKinds] = {"command-lost",     "busy",        "answer-lost",
+                                             "answer-corrupted", "garbage",     "late",
+                                             "overdue",          "status-error"};
 
 }  // namespace
 
-const char* FaultName(FaultKind kind) { return kNames[static_cast<int>(kind)]; }
+const char* FaultName(FaultKind kind) {
+  return kNames[static_cast<int>(kind)];
+}
 
 bool FaultByName(std::string_view name, FaultKind& kind) {
   for (int i = 0; i < kFaultKinds; ++i) {
@@ -27,12 +32,22 @@ void FaultInjector::Script(FaultKind kind, std::string command, int skip) {
 
 double FaultInjector::Chance(FaultKind kind) const {
   switch (kind) {
-    case FaultKind::CommandLost: return rates_.CommandLost;
-    case FaultKind::Busy: return rates_.Busy;
-    case FaultKind::AnswerLost: return rates_.AnswerLost;
-    case FaultKind::AnswerCorrupted: return rates_.AnswerCorrupted;
-    case FaultKind::GarbageLine: return rates_.GarbageLine;
-    case FaultKind::AnswerLate: return rates_.AnswerLate;
+    case FaultKind::CommandLost:
+      return rates_.CommandLost;
+    case FaultKind::Busy:
+      return rates_.Busy;
+    case FaultKind::AnswerLost:
+      return rates_.AnswerLost;
+    case FaultKind::AnswerCorrupted:
+      return rates_.AnswerCorrupted;
+    case FaultKind::GarbageLine:
+      return rates_.GarbageLine;
+    case FaultKind::AnswerLate:
+      return rates_.AnswerLate;
+    case FaultKind::AnswerOverdue:
+      return rates_.AnswerOverdue;
+    case FaultKind::StatusError:
+      return rates_.StatusError;
   }
   return 0;
 }
@@ -66,6 +81,15 @@ void FaultInjector::Corrupt(std::string& answer) {
     now = static_cast<char>(std::uniform_int_distribution<int>(0x21, 0x7E)(random_));
   }
   answer[at] = now;
+}
+
+void FaultInjector::DamageStatus(std::string& answer) {
+  if (answer.empty()) return;
+  std::optional<int> status = HexDigit(answer[0]);
+  const int interrupt = status ? (*status & kStatusInterruptBit) : 0;
+  const int code =
+      std::uniform_int_distribution<int>(LinkCode::Incomplete, LinkCode::WhileRunning)(random_);
+  answer[0] = "0123456789ABCDEF"[code | interrupt];
 }
 
 std::string FaultInjector::Garbage() {

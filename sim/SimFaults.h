@@ -13,10 +13,20 @@
 
 namespace tessil::sim {
 
-enum class FaultKind { CommandLost, Busy, AnswerLost, AnswerCorrupted, GarbageLine, AnswerLate };
-inline constexpr int kFaultKinds = 6;
+enum class FaultKind {
+  CommandLost,
+  Busy,
+  AnswerLost,
+  AnswerCorrupted,
+  GarbageLine,
+  AnswerLate,
+  AnswerOverdue,
+  StatusError,
+};
+inline constexpr int kFaultKinds = 8;
 
-// "command-lost", "busy", "answer-lost", "answer-corrupted", "garbage", "late".
+// "command-lost", "busy", "answer-lost", "answer-corrupted", "garbage", "late",
+// "overdue", "status-error".
 const char* FaultName(FaultKind kind);
 bool FaultByName(std::string_view name, FaultKind& kind);
 
@@ -37,6 +47,9 @@ class FaultInjector {
 
   // A changed copy of one character of `answer`.
   void Corrupt(std::string& answer);
+  // The status digit (the first character) turned into an error code 2..7,
+  // the interrupt bit kept.
+  void DamageStatus(std::string& answer);
   // A line of noise that does not begin with a hexadecimal digit.
   std::string Garbage();
 

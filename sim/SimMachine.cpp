@@ -142,6 +142,10 @@ void SimMachine::Resume() {
 }
 
 void SimMachine::SetAside() {
+  if (config_.DiscardOnK) {
+    Discard();
+    return;
+  }
   Freeze();
   for (Move& move : queue_) kept_.push_back(std::move(move));
   queue_.clear();

@@ -11,7 +11,8 @@
 // resumed after an interrupt ends exactly where it would have ended without:
 //   "G"  resume: the held motion goes on from where it stopped;
 //   "K"  the rest of the interrupted motion leaves the queue and is set aside,
-//        and the hold ends, so that moves of their own (the lift of Z) run;
+//        and the hold ends, so that moves of their own (the lift of Z) run
+//        (with DiscardOnK it is dropped instead, as some controllers do);
 //   "R"  reset the interrupt: what "K" set aside comes back behind whatever is
 //        queued, and the queue waits for "G";
 //   "D"  drop the queue (not what "K" set aside; "R" and "D" drop both).
@@ -54,6 +55,8 @@ class SimMachine {
   bool QueueFull() const { return queue_.size() >= config_.QueueCapacity; }
   // Motion in progress: moves queued, no interrupt holding them, not waiting for "G".
   bool Moving() const { return !queue_.empty() && !latched_ && !paused_; }
+  // Moves queued that will run, now or on "G" (bit 6 of "SR6").
+  bool MotionPending() const { return !queue_.empty() && !latched_; }
   // Takes a relative move at the current pulse rate and override.
   void Enqueue(const Axes& delta);
   void SetRate(double stepsPerSecond) { rate_ = stepsPerSecond; }
@@ -65,9 +68,12 @@ class SimMachine {
   void Discard();
   // Clears an interrupt and lets the held motion go on from where it stopped ("G").
   void Resume();
-  // The held motion leaves the queue and is kept aside; the interrupt is
-  // cleared, so that new moves are taken and run ("K").
+  // The held motion leaves the queue and is kept aside (dropped with
+  // DiscardOnK); the interrupt is cleared, so that new moves are taken and
+  // run ("K").
   void SetAside();
+  void SetDiscardOnK(bool discard) { config_.DiscardOnK = discard; }
+  bool DiscardOnK() const { return config_.DiscardOnK; }
   // Clears an interrupt; the motion kept aside goes back behind the queue,
   // which waits for Resume ("R").
   void Reset();

@@ -10,6 +10,8 @@ void SimTrace::Add(std::string line) {
   if (copy_ != nullptr) {
     std::fwrite(line.data(), 1, line.size(), copy_);
     std::fputc('\n', copy_);
+    // Line by line, so that the file can be followed while the line runs.
+    std::fflush(copy_);
   }
   if (capacity_ == 0) return;
   if (lines_.size() >= capacity_) lines_.pop_front();

@@ -223,7 +223,7 @@ InterpolatorUnit::InterpolatorUnit(char address, SimMachine& machine, SimTrace& 
   });
   AddExact("K", [this] {
     machine_.SetAside();
-    Log("rest of motion set aside");
+    Log(machine_.DiscardOnK() ? "rest of motion dropped" : "rest of motion set aside");
     return Status(0);
   });
   AddExact("R", [this] {
@@ -248,7 +248,7 @@ InterpolatorUnit::InterpolatorUnit(char address, SimMachine& machine, SimTrace& 
   });
   AddExact("VN", [] { return Data(Hex(0)); });
   AddExact("SR6", [this] {
-    uint8_t status = (machine_.Moving() ? 0x40 : 0) | (machine_.SoftwareCause() ? 0x10 : 0);
+    uint8_t status = (machine_.MotionPending() ? 0x40 : 0) | (machine_.SoftwareCause() ? 0x10 : 0);
     return Data(Hex(status));
   });
   AddExact("EUR4C", [this] { return Data(":" + std::to_string(spindle_)); });
@@ -276,7 +276,14 @@ InterpolatorUnit::InterpolatorUnit(char address, SimMachine& machine, SimTrace& 
 
 bool InterpolatorUnit::Takes(std::string_view text) const {
   Axes delta;
-  return text.starts_with("*E") || (!blockOpen_ && ParseMove(text, delta));
+  if (text.starts_with("*E")) {
+    // Only a whole block can be refused for now: one whose start was missed
+    // or which lost a line is refused for good, as EndBlock does.
+    int64_t count = -1;
+    return blockOpen_ && ParseInt(text.substr(2), count) &&
+           count == static_cast<int64_t>(block_.size());
+  }
+  return !blockOpen_ && ParseMove(text, delta);
 }
 
 void InterpolatorUnit::Refused(std::string_view text) {

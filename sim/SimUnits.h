@@ -14,7 +14,8 @@
 //                  ">:" alone before any command
 //   "P4"           ":" + X "," Y "," Z "," A, decimal steps, Z counted upwards
 //   "SR4", "SR5"   ":" + the cause bits of the latched interrupt, low / high byte, hh
-//   "SR6"          ":" + status byte hh: 40 motion in progress, 10 software interrupt
+//   "SR6"          ":" + status byte hh: 40 motion in progress (moves queued that
+//                  run now or on "G"), 10 software interrupt
 //   "I0".."I2"     ":" + an input byte hh (counter: I1 inputs 0-7, I2 inputs 8-15;
 //                  I/O unit: I0 inputs 0-7, I1 inputs 8-15)
 //   "@", "VN"      ":" + hh
@@ -23,9 +24,10 @@
 //   "EFR"hh        ":" + the float register's value, decimal
 //   anything else  nothing
 // Interrupt commands of the interpolation unit (see SimMachine): "G" resumes
-// the held motion, "K" sets the rest of it aside so that moves of their own
-// run, "R" resets the interrupt and brings back what "K" set aside, waiting
-// for "G", "D" drops the queue, "H" holds the motion as a software interrupt.
+// the held motion, "K" sets the rest of it aside (or drops it, with
+// DiscardOnK) so that moves of their own run, "R" resets the interrupt and
+// brings back what "K" set aside, waiting for "G", "D" drops the queue, "H"
+// holds the motion as a software interrupt.
 // Status digits: 0 done, 1 busy (a move or block not taken: the queue is full
 // or an interrupt holds the motion), 2 a block end whose count does not match,
 // or a line whose checksum is wrong, 3 unknown command, 4 bad syntax, 5 a value
@@ -63,7 +65,7 @@ class SimUnit {
   // Handles the command text (after the address, checksum removed).
   virtual SimAnswer Handle(std::string_view text);
   // True for a command the unit would take into its motion queue, which a
-  // busy fault can refuse.
+  // busy fault can refuse (a block end only when its block is whole).
   virtual bool Takes(std::string_view /*text*/) const { return false; }
   // A busy fault refused the command: the unit forgets what it would have
   // taken.

@@ -18,31 +18,36 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void OnSignal(int) { stopRequested = 1; }
+void OnSignal(int) {
+  stopRequested = 1;
+}
 
 int Usage() {
-  std::cerr <<
-      "usage: linksim [options]\n"
-      "  --host H              address of the TCP ports (127.0.0.1)\n"
-      "  --port N              TCP port of the line (14000; 0 any free port)\n"
-      "  --no-tcp              no TCP line\n"
-      "  --control-port N      TCP port of the control channel (line port + 1)\n"
-      "  --no-control          no control channel\n"
-      "  --no-pty              no pseudo-terminal\n"
-      "  --pty-link PATH       a symbolic link to the pseudo-terminal\n"
-      "  --time-factor F       simulated time runs F times as fast (1)\n"
-      "  --queue N             moves the interpolation unit holds (32)\n"
-      "  --ip A --counter A --spindle A --tool-changer A --io1 A --io2 A --io3 A\n"
-      "                        unit addresses 0..7, n for none (0, 1, n, n, n, n, n)\n"
-      "  --start X,Y,Z,A       where the axes stand at start, steps\n"
-      "  --sensor X,Y,Z        where the tool-length sensor is, steps; --no-sensor\n"
-      "  --sensor-radius N     steps\n"
-      "  --stop-input N --start-input N   counter inputs of the keys (4, 5; -1 none)\n"
-      "  --fault KIND=RATE     random faults: command-lost, busy, answer-lost,\n"
-      "                        answer-corrupted, garbage, late (chance per line)\n"
-      "  --late-ms N           how late a late answer is, simulated ms (400)\n"
-      "  --seed N              seed of the faults (1)\n"
-      "  --trace FILE          copy the trace to FILE as it happens\n";
+  std::cerr << "usage: linksim [options]\n"
+               "  --host H              address of the TCP ports (127.0.0.1)\n"
+               "  --port N              TCP port of the line (14000; 0 any free port)\n"
+               "  --no-tcp              no TCP line\n"
+               "  --control-port N      TCP port of the control channel (line port + 1)\n"
+               "  --no-control          no control channel\n"
+               "  --no-pty              no pseudo-terminal\n"
+               "  --pty-link PATH       a symbolic link to the pseudo-terminal\n"
+               "  --time-factor F       simulated time runs F times as fast (1)\n"
+               "  --queue N             moves the interpolation unit holds (32)\n"
+               "  --ip A --counter A --spindle A --tool-changer A --io1 A --io2 A --io3 A\n"
+               "                        unit addresses 0..7, n for none (0, 1, n, n, n, n, n)\n"
+               "  --start X,Y,Z,A       where the axes stand at start, steps\n"
+               "  --sensor X,Y,Z        where the tool-length sensor is, steps; --no-sensor\n"
+               "  --sensor-radius N     steps\n"
+               "  --stop-input N --start-input N   counter inputs of the keys (4, 5; -1 none)\n"
+               "  --fault KIND=RATE     random faults: command-lost, busy, answer-lost,\n"
+               "                        answer-corrupted, garbage, late, overdue,\n"
+               "                        status-error (chance per line)\n"
+               "  --late-ms N           how late a late answer is, simulated ms (400)\n"
+               "  --overdue-ms N        how late an overdue answer is, simulated ms (1000)\n"
+               "  --k-discards          \"K\" drops the rest of the interrupted motion\n"
+               "                        (default: set aside, back on \"R\")\n"
+               "  --seed N              seed of the faults (1)\n"
+               "  --trace FILE          copy the trace to FILE as it happens\n";
   return 2;
 }
 
@@ -135,21 +140,43 @@ int main(int argc, char** argv) {
     } else if (a == "--fault") {
       FaultKind kind;
       size_t eq = 0;
-      good = value(v) && (eq = v.find('=')) != std::string::npos &&
-             FaultByName(v.substr(0, eq), kind);
+      good =
+          value(v) && (eq = v.find('=')) != std::string::npos && FaultByName(v.substr(0, eq), kind);
       if (good) {
         double rate = std::atof(v.c_str() + eq + 1);
         switch (kind) {
-          case FaultKind::CommandLost: config.Faults.CommandLost = rate; break;
-          case FaultKind::Busy: config.Faults.Busy = rate; break;
-          case FaultKind::AnswerLost: config.Faults.AnswerLost = rate; break;
-          case FaultKind::AnswerCorrupted: config.Faults.AnswerCorrupted = rate; break;
-          case FaultKind::GarbageLine: config.Faults.GarbageLine = rate; break;
-          case FaultKind::AnswerLate: config.Faults.AnswerLate = rate; break;
+          case FaultKind::CommandLost:
+            config.Faults.CommandLost = rate;
+            break;
+          case FaultKind::Busy:
+            config.Faults.Busy = rate;
+            break;
+          case FaultKind::AnswerLost:
+            config.Faults.AnswerLost = rate;
+            break;
+          case FaultKind::AnswerCorrupted:
+            config.Faults.AnswerCorrupted = rate;
+            break;
+          case FaultKind::GarbageLine:
+            config.Faults.GarbageLine = rate;
+            break;
+          case FaultKind::AnswerLate:
+            config.Faults.AnswerLate = rate;
+            break;
+          case FaultKind::AnswerOverdue:
+            config.Faults.AnswerOverdue = rate;
+            break;
+          case FaultKind::StatusError:
+            config.Faults.StatusError = rate;
+            break;
         }
       }
     } else if (a == "--late-ms") {
       good = value(v) && (config.Faults.LateMs = std::atof(v.c_str())) >= 0;
+    } else if (a == "--overdue-ms") {
+      good = value(v) && (config.Faults.OverdueMs = std::atof(v.c_str())) >= 0;
+    } else if (a == "--k-discards") {
+      config.DiscardOnK = true;
     } else if (a == "--seed") {
       good = value(v);
       if (good) config.Seed = std::strtoull(v.c_str(), nullptr, 10);

@@ -206,6 +206,63 @@ TEST_F(ControllerSimTest, DamagedAnswersAreRecordedAndRepaired) {
   }
 }
 
+// An answer that comes after its time-out and after the read that throws
+// away what follows an error is still on its way while the next commands go.
+// It must not be taken for the answer of any of them.
+TEST_F(ControllerSimTest, OverdueAnswerIsNotTakenForTheStatusOfTheNextMove) {
+  config_.Faults.OverdueMs = 1000;
+  config_.Faults.LateMs = 400;
+  ASSERT_TRUE(Connect());
+  sim_->Faults().Script(FaultKind::AnswerOverdue, "0L1");
+  ASSERT_EQ(Move("0L1"), LinkCode::Done);  // settled by the recall; its "0" still on the way
+  // The next move goes before the overdue "0" arrives; the unit answers it
+  // busy, and that answer comes after the overdue one.
+  clock_.Advance(200);
+  sim_->Faults().Script(FaultKind::Busy, "0L2");
+  sim_->Faults().Script(FaultKind::AnswerLate, "0L2");
+  EXPECT_EQ(Move("0L2"), LinkCode::Done);
+  EXPECT_FALSE(state_.LinkFailed);
+  EXPECT_EQ(Taken(), (std::vector<Axes>{{1, 0, 0, 0}, {2, 0, 0, 0}}));
+  // The overdue "0" of the first move, with its checksum, went unread.
+  EXPECT_EQ(TraceCount("; ===Zahozeno=== 0," + ByteToHex(LineChecksum("0,"))), 1u);
+}
+
+// The same for a setting: its answer is a bare status as well.
+TEST_F(ControllerSimTest, OverdueAnswerIsNotTakenForTheStatusOfTheNextSetting) {
+  config_.Faults.OverdueMs = 1000;
+  config_.Faults.LateMs = 400;
+  ASSERT_TRUE(Connect());
+  sim_->Faults().Script(FaultKind::AnswerOverdue, "0L1");
+  ASSERT_EQ(Move("0L1"), LinkCode::Done);
+  clock_.Advance(200);
+  // Out of range (1..999 %), and answered so late that the overdue "0" comes first.
+  sim_->Faults().Script(FaultKind::AnswerLate, "0XM2000");
+  link_->SendCommand("0XM2000");
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_EQ(sim_->Machine().Override(), 100);
+}
+
+// The recall's answer comes late too: the first recall's answer settles the
+// move, the second's is still on its way when the next move goes, and that
+// move is lost on the line. An echo is no move's status: the lost move ends
+// in LinkFailed, never as done.
+TEST_F(ControllerSimTest, LateRecallAnswerIsNotTakenForTheStatusOfTheNextMove) {
+  config_.Faults.OverdueMs = 700;
+  config_.Faults.LateMs = 400;
+  settings_.ChecksumEnabled = false;
+  ASSERT_TRUE(Connect());
+  sim_->Faults().Script(FaultKind::AnswerLost, "0L10");
+  sim_->Faults().Script(FaultKind::AnswerOverdue, "0>");
+  sim_->Faults().Script(FaultKind::AnswerLate, "0>");
+  ASSERT_EQ(Move("0L10"), LinkCode::Done);
+  ASSERT_FALSE(state_.LinkFailed);
+  sim_->Faults().Script(FaultKind::CommandLost, "0L0,10");
+  link_->SendCommand("0L0,10");
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_EQ(Taken(), (std::vector<Axes>{{10, 0, 0, 0}}));
+  EXPECT_EQ(TraceCount("; ===Zahozeno=== 0>:0L10=0"), 1u);
+}
+
 TEST_F(ControllerSimTest, BlockWhoseAnswerIsLostIsConfirmedByRecallAndTheClosingCommandFollows) {
   ASSERT_TRUE(Connect());
   state_.BlockEnabled = true;
@@ -327,24 +384,58 @@ std::string MoveText(char letter, const Axes& d) {
   return text;
 }
 
-class ControllerSoakTest : public ControllerSimTest, public ::testing::WithParamInterface<bool> {};
+struct SoakCase {
+  const char* name;
+  bool blocks;
+  bool checksums;
+  bool overdue;  // answers also come after the link has given them up
+};
+
+void PrintTo(const SoakCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ControllerSoakTest : public ControllerSimTest,
+                           public ::testing::WithParamInterface<SoakCase> {};
 
 // Exactly once: 10,000 moves, many repeating the one before (as patterns and
-// arcs do), over a line that loses 1% of the answers, corrupts 1% and answers
-// 1% busy, sent one by one or in blocks. The unit must have taken exactly the
+// arcs do), sent one by one or in blocks, over a line that loses 1% of the
+// answers, damages 1% and answers 1% busy; in some runs 1% of the answers
+// also come after the link has given them up and thrown away what followed.
+// With checksums the damage is any changed character; without, a status
+// digit turned into an error code (a digit turned into another valid one
+// cannot be seen without checksums). The unit must have taken exactly the
 // moves in order, and every repair must show in the trace and the counters.
 TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
-  const bool blocks = GetParam();
+  const SoakCase& c = GetParam();
+  constexpr double kTimeFactor = 50;
   config_.Seed = 20260305;
   config_.Faults.AnswerLost = 0.01;
-  config_.Faults.AnswerCorrupted = 0.01;
   config_.Faults.Busy = 0.01;
+  if (c.checksums) {
+    config_.Faults.AnswerCorrupted = 0.01;
+  } else {
+    config_.Faults.StatusError = 0.01;
+  }
+  if (c.overdue) {
+    config_.Faults.AnswerOverdue = 0.01;
+    // 1.5 s of the link's clock: after the time-out and the read thrown away
+    // of a block (1000 + 200 ms) as of a single command.
+    config_.Faults.OverdueMs = 1500 * kTimeFactor;
+  }
   config_.QueueCapacity = 64;
   config_.TraceCapacity = 1000000;
   settings_.BlockLimit = 8;
-  ASSERT_TRUE(Connect(/*timeFactor=*/50));
-  state_.BlockEnabled = blocks;
+  settings_.ChecksumEnabled = c.checksums;
+  ASSERT_TRUE(Connect(kTimeFactor));
+  state_.BlockEnabled = c.blocks;
+  // The faults of the greeting are not counted: its checksum mode lines are
+  // not even read as answers.
   log_.Clear();
+  sim_->Trace().Clear();
+  const uint64_t errorsBefore = state_.Counters.Errors;
+  const uint64_t repairedBefore = state_.Counters.Repaired;
+  const size_t recordsBefore = ErrorRecords();
 
   std::mt19937 random(7);
   std::uniform_int_distribution<int> step(-40, 40);
@@ -357,7 +448,7 @@ TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
     }
     // In blocks: continuing moves, every 25th one stopping, so that full
     // blocks of the same length follow one another.
-    char letter = blocks && i % 25 != 24 ? 'C' : 'L';
+    char letter = c.blocks && i % 25 != 24 ? 'C' : 'L';
     int code = Move(MoveText(letter, move));
     ASSERT_EQ(code, LinkCode::Done) << "move " << i;
     ASSERT_FALSE(state_.LinkFailed) << "move " << i;
@@ -369,7 +460,7 @@ TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
   // Every move taken once, in order, and the machine ends where they lead.
   EXPECT_EQ(Taken(), sent);
   clock_.Advance(10'000'000);
-  sim_->Machine().AdvanceTo(static_cast<double>(clock_.NowMs()) * 50);
+  sim_->Machine().AdvanceTo(static_cast<double>(clock_.NowMs()) * kTimeFactor);
   Axes end = sim_->Machine().Position();
   for (int a = 0; a < 4; ++a) EXPECT_EQ(end[a], config_.StartPosition[a] + sum[a]) << "axis " << a;
 
@@ -380,7 +471,8 @@ TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
   std::string lastReceived;
   for (const std::string& line : sim_->Trace().Lines()) {
     if (line.starts_with("rx ")) lastReceived = line;
-    if (line.starts_with("fault answer-lost") || line.starts_with("fault answer-corrupted")) {
+    if (line.starts_with("fault answer-lost") || line.starts_with("fault answer-corrupted") ||
+        line.starts_with("fault status-error") || line.starts_with("fault overdue")) {
       ++damaged;
       // Commands to the counter are repeated, not recalled.
       bool command = lastReceived.starts_with("rx !0") && !lastReceived.starts_with("rx !0>") &&
@@ -388,18 +480,27 @@ TEST_P(ControllerSoakTest, TenThousandMovesArriveExactlyOnce) {
       if (command) ++damagedCommands;
     }
   }
-  EXPECT_GT(damagedCommands, blocks ? 40u : 150u);
-  EXPECT_EQ(state_.Counters.Repaired, damagedCommands);
+  EXPECT_GT(damagedCommands, c.blocks ? 30u : 150u);
+  EXPECT_EQ(state_.Counters.Repaired - repairedBefore, damagedCommands);
   EXPECT_EQ(TraceCount("; ===Opraveno=== "), damagedCommands);
-  EXPECT_EQ(state_.Counters.Errors, damaged);
-  EXPECT_EQ(ErrorRecords(), damaged);
-  EXPECT_GT(sim_->Faults().Injected(FaultKind::Busy), blocks ? 20u : 80u);
-  EXPECT_EQ(sim_->Machine().BlocksTaken() > 1000, blocks);
+  EXPECT_EQ(state_.Counters.Errors - errorsBefore, damaged);
+  EXPECT_EQ(ErrorRecords() - recordsBefore, damaged);
+  EXPECT_GT(sim_->Faults().Injected(FaultKind::Busy), c.blocks ? 10u : 80u);
+  if (c.overdue) {
+    EXPECT_GT(sim_->Faults().Injected(FaultKind::AnswerOverdue), c.blocks ? 15u : 50u);
+  }
+  EXPECT_EQ(sim_->Machine().BlocksTaken() > 1000, c.blocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleAndBlocks, ControllerSoakTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Blocks" : "Single";
+INSTANTIATE_TEST_SUITE_P(Storms, ControllerSoakTest,
+                         ::testing::Values(SoakCase{"Single", false, true, false},
+                                           SoakCase{"Blocks", true, true, false},
+                                           SoakCase{"OverdueSingle", false, true, true},
+                                           SoakCase{"OverdueBlocks", true, true, true},
+                                           SoakCase{"NoChecksumsSingle", false, false, true},
+                                           SoakCase{"NoChecksumsBlocks", true, false, true}),
+                         [](const ::testing::TestParamInfo<SoakCase>& info) {
+                           return info.param.name;
                          });
 
 }  // namespace

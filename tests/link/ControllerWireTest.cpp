@@ -193,6 +193,58 @@ TEST_F(ControllerWireTest, LostCommandIsNamedWithWhatWentWrong) {
             "Chyba komunikace: Nepřišla odpověď. Povel 0L100, zpětný dotaz: povel nepotvrzen.");
 }
 
+// Without checksums an error answer to a move may be its "done" or "busy"
+// damaged on the way: the recall shows what the unit took before the move is
+// ever repeated.
+TEST_F(ControllerWireTest, WithoutChecksumsAnErrorAnswerToAMoveIsRecalledBeforeARepetition) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;  // one per line written
+    int code;
+    bool failed;
+    std::vector<std::string> wire;
+  } cases[] = {
+      {"a done damaged into 4", {"4", "0>:0L5=0"}, LinkCode::Done, false, {"!0L5", "!0>"}},
+      {"a busy damaged into 3", {"3", "0>:0L5=1"}, LinkCode::Busy, false, {"!0L5", "!0>"}},
+      {"refused by the unit: repeated",
+       {"4", "0>:0L5=4", "0"},
+       LinkCode::Done,
+       false,
+       {"!0L5", "!0>", "!0L5"}},
+      // The unit took a damaged copy as another move: nothing more may go.
+      {"taken as another move",
+       {"2", "0>:0L6=0", "0>:0L6=0", "0>:0L6=0", "0>:0L6=0"},
+       LinkCode::Done,
+       true,
+       {"!0L5", "!0>", "!0>", "!0>", "!0>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect();
+    for (const std::string& reply : c.replies) peer_->Reply(reply);
+    EXPECT_EQ(link_->SendCommand("0L5"), c.code);
+    EXPECT_EQ(state_.LinkFailed, c.failed);
+    EXPECT_EQ(Wire(), c.wire);
+  }
+}
+
+TEST_F(ControllerWireTest, FloodedLineEndsTheCommandAtOnceWithItsMessage) {
+  state_.ShowLinkErrors = true;
+  Connect();
+  peer_->flooded_ = true;
+  op_.Expect("Chyba komunikace: Linka je zahlcena daty bez konce řádku.");
+  EXPECT_EQ(link_->SendCommand("0L100"), LinkCode::Flooded);
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_TRUE(op_.AllAnswered());
+  std::vector<std::string> record = ErrorLog();
+  ASSERT_GE(record.size(), 4u);
+  EXPECT_EQ(record[3], "TypChyby=$13");
+  std::vector<std::string> events = dir_.ReadLines("Tessil.log");
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::string& line) {
+    return line.ends_with("Error:LinkFlood");
+  }));
+}
+
 TEST_F(ControllerWireTest, RecallConfirmsACommandWhoseAnswerWasLost) {
   Connect();
   peer_->Silence();  // the answer is lost
@@ -226,7 +278,10 @@ TEST_F(ControllerWireTest, RecallOfAnInterruptedMoveConfirmsItAndReportsTheInter
   EXPECT_EQ(state_.LastAnswer, "9");
 }
 
-TEST_F(ControllerWireTest, BlockOfThreeCommandsIsFiveLinesThenThePositionQuery) {
+// A block's answer is taken only once the recall echoes its end: a unit that
+// missed the block's start takes the lines alone, answers each, and refuses
+// the end; the answer read may be one of those.
+TEST_F(ControllerWireTest, BlockOfThreeCommandsIsFiveLinesItsRecallThenThePositionQuery) {
   settings_.BlockLimit = 10;
   Connect();
   state_.BlockEnabled = true;
@@ -236,13 +291,27 @@ TEST_F(ControllerWireTest, BlockOfThreeCommandsIsFiveLinesThenThePositionQuery) 
   EXPECT_TRUE(Wire().empty());  // nothing is sent while the block fills
   for (int i = 0; i < 4; ++i) peer_->Silence();
   peer_->Reply("0");
+  peer_->Reply("0>:0*E3=0");
   peer_->Reply("0:1,2,3,4");
   EXPECT_EQ(link_->SendCommand("1P4"), LinkCode::Done);
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0B300", "!0*E3",
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0B300", "!0*E3", "!0>",
                                               "!1P4"}));
   EXPECT_EQ(state_.LastAnswer, "0:1,2,3,4");
   EXPECT_EQ(state_.BlockCount, 0);
   EXPECT_EQ(state_.Counters.BlocksConfirmed, 1u);
+  EXPECT_EQ(state_.Counters.Repaired, 0u);
+
+  // The block's start missed: the "0" read is not the block's. (The same block
+  // again: the identification query goes before it.)
+  for (const char* command : {"0C10", "0B200", "0B300"}) link_->SendCommand(command);
+  peer_->Reply("0IP");
+  for (int i = 0; i < 4; ++i) peer_->Silence();
+  peer_->Reply("0");
+  for (int i = 0; i < 4; ++i) peer_->Reply("0>:0*E3=2");
+  link_->SendCommand("1P4");
+  EXPECT_TRUE(state_.LinkFailed);
+  EXPECT_EQ(Wire().back(), "!0>");  // the position query never went
+  EXPECT_EQ(state_.BlockCount, 0);
 }
 
 TEST_F(ControllerWireTest, BlockLimitTwoSendsTheBlockWhenTheSecondCommandFindsItFull) {
@@ -251,9 +320,9 @@ TEST_F(ControllerWireTest, BlockLimitTwoSendsTheBlockWhenTheSecondCommandFindsIt
   state_.BlockEnabled = true;
   EXPECT_EQ(link_->SendCommand("0C10"), LinkCode::Done);
   for (int i = 0; i < 3; ++i) peer_->Silence();
-  peer_->Reply("0");
+  peer_->Reply("0").Reply("0>:0*E2=0");
   EXPECT_EQ(link_->SendCommand("0B200"), LinkCode::Done);
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0*E2"}));
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0*E2", "!0>"}));
 }
 
 TEST_F(ControllerWireTest, RateOutsideABlockGoesAtOnce) {
@@ -271,12 +340,12 @@ TEST_F(ControllerWireTest, EmptyCommandSendsAnOpenBlockAndNothingElse) {
   state_.BlockEnabled = true;
   link_->SendCommand("0C10");
   link_->SendCommand("0C20");
-  peer_->Silence().Silence().Silence().Reply("0");
+  peer_->Silence().Silence().Silence().Reply("0").Reply("0>:0*E2=0");
   state_.BlockEnabled = false;  // a block left open when blocks go off is not lost
   EXPECT_EQ(link_->SendCommand(""), LinkCode::Done);
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0C20", "!0*E2"}));
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0C20", "!0*E2", "!0>"}));
   EXPECT_EQ(link_->SendCommand(""), LinkCode::Done);  // nothing kept: nothing sent
-  EXPECT_EQ(Wire().size(), 4u);
+  EXPECT_EQ(Wire().size(), 5u);
 }
 
 TEST_F(ControllerWireTest, OfflineEveryCommandReturns17WithoutTraffic) {

@@ -35,6 +35,7 @@ class ScriptedPeer final : public LinkTransport {
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
   bool WriteLine(std::string_view line) override {
+    if (flooded_) return false;
     std::string text(line);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     written_.push_back(text);
@@ -56,7 +57,11 @@ class ScriptedPeer final : public LinkTransport {
     return true;
   }
 
+  bool Flooded() const override { return flooded_; }
+
   bool openFails_ = false;
+  // The far end floods the line: every write fails as Flooded.
+  bool flooded_ = false;
 
  private:
   Clock& clock_;

@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "link/Async.h"
 #include "link/UniLAN.h"
@@ -217,6 +220,7 @@ class Listener {
     close(peer_);
     peer_ = -1;
   }
+  int Peer() const { return peer_; }
 
  private:
   int fd_ = -1;
@@ -274,6 +278,40 @@ TEST(LanTransportTest, PeerThatHangsUpEndsTheConnection) {
   EXPECT_LT(clock.NowMs() - start, 300);  // no need to wait for what cannot come
   EXPECT_FALSE(lan.IsOpen());
   EXPECT_FALSE(lan.WriteLine("!0?\r"));
+}
+
+// A peer that sends without pause and without line ends: the input thrown
+// away before a write is bounded, and the write fails as Flooded instead of
+// reading for ever.
+TEST(LanTransportTest, PeerThatFloodsTheLineMakesTheWriteFailAsFlooded) {
+  Listener listener;
+  SystemClock clock;
+  LanTransport lan(clock, nullptr);
+  ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
+  listener.Accept();
+  std::atomic<bool> stop{false};
+  std::promise<void> flooding;
+  std::thread flood([&] {
+    const std::string noise(4096, 'x');
+    size_t sent = 0;
+    bool told = false;
+    while (!stop) {
+      ssize_t n = send(listener.Peer(), noise.data(), noise.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+      if (!told && sent > LanTransport::kDiscardMaxBytes + noise.size()) {
+        told = true;
+        flooding.set_value();
+      }
+    }
+    if (!told) flooding.set_value();
+  });
+  flooding.get_future().wait();
+  EXPECT_FALSE(lan.WriteLine("!0L100\r"));
+  EXPECT_TRUE(lan.Flooded());
+  stop = true;
+  lan.Close();
+  flood.join();
 }
 
 // The window is served at every step of the open wait.
@@ -369,8 +407,14 @@ class FakeBridge final : public UsbBridge {
     return FtCode::Ok;
   }
   FtStatus Close() override { return Fail("close"); }
-  FtStatus DeviceCount(uint32_t* c) override { *c = 1; return FtCode::Ok; }
-  FtStatus DeviceDescription(uint32_t, std::string* d) override { *d = "X"; return FtCode::Ok; }
+  FtStatus DeviceCount(uint32_t* c) override {
+    *c = 1;
+    return FtCode::Ok;
+  }
+  FtStatus DeviceDescription(uint32_t, std::string* d) override {
+    *d = "X";
+    return FtCode::Ok;
+  }
   FtStatus ResetDevice() override { return FtCode::Ok; }
   FtStatus Purge(uint32_t) override { return FtCode::Ok; }
   FtStatus SetTimeouts(uint32_t, uint32_t) override { return FtCode::Ok; }

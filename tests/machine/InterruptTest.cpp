@@ -107,9 +107,16 @@ std::vector<std::string> Slice(const std::vector<std::string>& list, long from, 
   return {list.begin() + from, list.begin() + to};
 }
 
+// With either controller: one that keeps the rest of the interrupted motion
+// on "K" and brings it back on "R", and one that discards it, to which the
+// handler sends it again.
 TEST_F(InterruptTest, ContinueLiftsLowersAndResumesOnThePathOfAnUninterruptedRun) {
-  for (bool blocks : {false, true}) {
-    SCOPED_TRACE(blocks ? "with blocks" : "without blocks");
+  for (int run = 0; run < 4; ++run) {
+    const bool discards = run >= 2;
+    const bool blocks = run % 2 == 1;
+    SCOPED_TRACE(std::string(discards ? "K discards, " : "K keeps, ") +
+                 (blocks ? "with blocks" : "without blocks"));
+    config_.DiscardOnK = discards;
     state_.Link.BlockEnabled = blocks;
     state_.Link.BlockLimit = 8;
     Start();
@@ -136,10 +143,31 @@ TEST_F(InterruptTest, ContinueLiftsLowersAndResumesOnThePathOfAnUninterruptedRun
     expected.insert(expected.end(), masks.begin(), masks.end());
     expected.insert(expected.end(), {"0O0,F2", "0O0,F2", "1MU", "0V800"});
     expected.insert(expected.end(), masks.begin(), masks.end());
-    expected.insert(expected.end(), {"0L0,0,880", "0XM100", "0O0,F0", "0R", "0V800"});
-    expected.insert(expected.end(), masks.begin(), masks.end());
-    expected.push_back("0G");
-    EXPECT_EQ(Slice(sent, k, k + static_cast<long>(expected.size())), expected);
+    expected.insert(expected.end(), {"0L0,0,880", "0XM100", "0O0,F0", "0R"});
+    if (discards) {
+      // The controller holds nothing after "R": what it might hold goes, then
+      // the rest of the interrupted motion at its own rates.
+      const long reset = Index(sent, "0R", static_cast<size_t>(k));
+      ASSERT_GT(reset, k);
+      EXPECT_EQ(Slice(sent, k, reset + 1), expected);
+      // N6 went with its rate just before it; its rest goes with the same.
+      const auto n6 = std::find_if(sent.begin(), sent.end(), [](const std::string& command) {
+        return command.ends_with("800,400,160");
+      });
+      ASSERT_NE(n6, sent.end());
+      const auto rate = std::find_if(std::make_reverse_iterator(n6), sent.rend(),
+                                     [](const std::string& c) { return c.starts_with("0V"); });
+      ASSERT_NE(rate, sent.rend());
+      EXPECT_EQ(Slice(sent, reset + 1, reset + 3), (std::vector<std::string>{"0D", *rate}));
+      EXPECT_TRUE(sent[reset + 3].starts_with("0L") || sent[reset + 3].starts_with("0C"));
+      EXPECT_GT(sim_->Trace().Count("do 0 dropped "), 0u);
+    } else {
+      expected.push_back("0V800");
+      expected.insert(expected.end(), masks.begin(), masks.end());
+      expected.push_back("0G");
+      EXPECT_EQ(Slice(sent, k, k + static_cast<long>(expected.size())), expected);
+      EXPECT_EQ(sim_->Trace().Count("do 0 dropped "), 0u);
+    }
 
     // The machine went up from where it stopped and back down to it; apart
     // from that every move ended where it ends in the uninterrupted run.
@@ -194,31 +222,36 @@ TEST_F(InterruptTest, WithoutTheLiftContinueResumesAtOnceWithTheLaserAndTheOverr
 
 TEST_F(InterruptTest, InterruptAfterTheLastLineWasSentIsHandledBeforeTheDevicesGoOff) {
   // The whole program fits the controller's queue: the engine has sent its
-  // last line long before the machine gets to the interrupt.
+  // last line long before the machine gets to the interrupt. A controller
+  // that discards the rest on "K" gets all of it again.
   config_.QueueCapacity = 32;
-  Start();
-  ASSERT_EQ(Run(), RunResult::Completed);
-  const std::vector<std::string> uninterrupted = MoveEnds();
-  Start();
-  sim_->Machine().PulseWhere(9, 0, kStopX);
-  dialog_.answers = {IntrChoice::Continue};
-  ASSERT_EQ(Run(), RunResult::Completed);
-  const std::vector<std::string> sent = Sent();
-  const long k = Index(sent, "0K");
-  const long resume = Index(sent, "0G");
-  ASSERT_GE(k, 2);
-  ASSERT_GT(resume, k);
-  // Stopped with the devices on (the spindle already off: N10's M5 was
-  // sent), and so resumed; everything off only after the resumed motion.
-  const long reset = Index(sent, "0R", static_cast<size_t>(k));
-  ASSERT_GT(reset, k);
-  EXPECT_EQ(sent[reset - 1], "0O0,F1");
-  EXPECT_GT(Index(sent, "0O0,FF", static_cast<size_t>(k)), resume);
-  std::vector<std::string> ends = MoveEnds();
-  auto lifted = std::find(ends.begin(), ends.end(), "8400,8200,0,0");
-  ASSERT_NE(lifted, ends.end());
-  ends.erase(lifted, lifted + 2);
-  EXPECT_EQ(ends, uninterrupted);
+  for (const bool discards : {false, true}) {
+    SCOPED_TRACE(discards ? "K discards" : "K keeps");
+    config_.DiscardOnK = discards;
+    Start();
+    ASSERT_EQ(Run(), RunResult::Completed);
+    const std::vector<std::string> uninterrupted = MoveEnds();
+    Start();
+    sim_->Machine().PulseWhere(9, 0, kStopX);
+    dialog_.answers = {IntrChoice::Continue};
+    ASSERT_EQ(Run(), RunResult::Completed);
+    const std::vector<std::string> sent = Sent();
+    const long k = Index(sent, "0K");
+    const long resume = Index(sent, "0G");
+    ASSERT_GE(k, 2);
+    ASSERT_GT(resume, k);
+    // Stopped with the devices on (the spindle already off: N10's M5 was
+    // sent), and so resumed; everything off only after the resumed motion.
+    const long reset = Index(sent, "0R", static_cast<size_t>(k));
+    ASSERT_GT(reset, k);
+    EXPECT_EQ(sent[reset - 1], "0O0,F1");
+    EXPECT_GT(Index(sent, "0O0,FF", static_cast<size_t>(k)), resume);
+    std::vector<std::string> ends = MoveEnds();
+    auto lifted = std::find(ends.begin(), ends.end(), "8400,8200,0,0");
+    ASSERT_NE(lifted, ends.end());
+    ends.erase(lifted, lifted + 2);
+    EXPECT_EQ(ends, uninterrupted);
+  }
 }
 
 TEST_F(InterruptTest, TimeInTheDialogIsNoWorkOfTheTool) {

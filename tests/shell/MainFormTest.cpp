@@ -33,7 +33,7 @@ QApplication& Qt() {
 TEST(MainFormTest, FirstShowingRunsTheStartUpTickAndLogsTheMilestonesInOrder) {
   Qt();
   TempDir dir;
-  dir.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+  dir.WriteBytes("Default.cfg", "MACHINE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
   dir.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
   Paths paths(dir.Path());
   SystemClock clock;

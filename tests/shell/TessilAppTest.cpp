@@ -10,6 +10,7 @@
 #include "config/CfgPassword.h"
 #include "config/MachineParamFile.h"
 #include "drawing/ToolsBlock.h"
+#include "link/Framing.h"
 #include "shell/PosFormat.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
@@ -39,7 +40,7 @@ class TessilAppTest : public ::testing::Test {
           loop_ = loop.get();
           return loop;
         }) {
-    dir_.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+    dir_.WriteBytes("Default.cfg", "MACHINE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
     dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
   }
 
@@ -83,7 +84,7 @@ TEST_F(TessilAppTest, ParameterFileWithoutReadPermissionIsRefused) {
 TEST_F(TessilAppTest, AbsolutePathsOfTheCommandLineKeepTheirRoot) {
   TempDir elsewhere;
   elsewhere.WriteBytes("Abs.cfg",
-                       "MACHINE\r\n  LimitX=250\r\n  OnStartRefer=TRUE\r\nENDMACHINE\r\n");
+                       "MACHINE\r\n  LimitX=250\r\n  OnStartRefer=TRUE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
   elsewhere.WriteBytes("part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
   dir_.Enter();  // Control.nc goes to the working folder
   ASSERT_TRUE(
@@ -101,7 +102,8 @@ TEST_F(TessilAppTest, AbsolutePathsOfTheCommandLineKeepTheirRoot) {
 
 TEST_F(TessilAppTest, StartUpAndShutDownInOrder) {
   // The file's MaxLinkLoad gives way to the start-up value.
-  dir_.WriteBytes("Default.cfg", "MACHINE\r\n  MaxLinkLoad=900\r\nENDMACHINE\r\n");
+  dir_.WriteBytes("Default.cfg",
+                  "MACHINE\r\n  MaxLinkLoad=900\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
   EXPECT_EQ(state_.RefBodGlob, (Vec4{0, 0, -5, 0}));
@@ -157,7 +159,8 @@ TEST_F(TessilAppTest, FirstShowingReadsGcodeCfgAndReportsItMissing) {
 
 TEST_F(TessilAppTest, FirstShowingTakesTheSetupSectionOverItsDefaults) {
   dir_.WriteBytes("Default.cfg",
-                  "MACHINE\r\nENDMACHINE\r\nSETUP\r\n  GridDist=5\r\n  UseGL=TRUE\r\nENDSETUP\r\n");
+                  "MACHINE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n"
+                  "SETUP\r\n  GridDist=5\r\n  UseGL=TRUE\r\nENDSETUP\r\n");
   state_.Setup.WheelRatio = 9;  // not in the file: back to its default
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
@@ -232,6 +235,17 @@ TEST_F(TessilAppTest, FirstShowingGreetsTheControllerAndOpensTheCoverLock) {
   EXPECT_TRUE(op_.Seen().empty());
 }
 
+TEST_F(TessilAppTest, FirstShowingWarnsWhenTheLinkRunsWithoutChecksums) {
+  dir_.WriteBytes("Default.cfg", "MACHINE\r\n  CheckSum=FALSE\r\nENDMACHINE\r\n");
+  ASSERT_TRUE(app_.ProgramEntry({}));
+  app_.FormCreate();
+  op_.Expect("Kontrolní součty přenosu jsou vypnuté.");
+  app_.FormShow();
+  EXPECT_TRUE(state_.Line.LinkOnline);
+  std::vector<std::string> events = LoggedEvents(dir_);
+  EXPECT_NE(std::find(events.begin(), events.end(), "Warning:CheckSum off"), events.end());
+}
+
 TEST_F(TessilAppTest, UnreachableControllerShowsTheCausesAndTheProgramGoesOn) {
   unplugged_ = true;
   ASSERT_TRUE(app_.ProgramEntry({}));
@@ -300,14 +314,16 @@ TEST_F(TessilAppTest, StartupQuestionText) {
 }
 
 TEST_F(TessilAppTest, StartupQuestionShowsTheControllersPositionAndYesReferencesAndParks) {
-  dir_.WriteBytes("Default.cfg",
-                  "MACHINE\r\n  ParkX=20\r\n  ParkY=30\r\n  ParkZ=-4\r\nENDMACHINE\r\n");
+  dir_.WriteBytes(
+      "Default.cfg",
+      "MACHINE\r\n  ParkX=20\r\n  ParkY=30\r\n  ParkZ=-4\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
   app_.FormShow();
   // The first showing also gave the controller the travel in steps.
   const std::vector<std::string>& written = loop_->Written();
-  EXPECT_NE(std::find(written.begin(), written.end(), "!0VL14400,9600,4000,3600"), written.end());
+  EXPECT_NE(std::find(written.begin(), written.end(), FramePacket("0VL14400,9600,4000,3600", true)),
+            written.end());
   op_.Expect("Kontrolér má teď polohu  100.000, 100.000, -10.000,   0.000", kButtonYes);
   app_.TimerWarning();
   std::vector<std::string> events = LoggedEvents(dir_);
@@ -320,7 +336,8 @@ TEST_F(TessilAppTest, StartupQuestionShowsTheControllersPositionAndYesReferences
 
 TEST_F(TessilAppTest, OnStartReferAnswersYesWithoutAsking) {
   // The parameter comes from the machine parameter file, read at the first showing.
-  dir_.WriteBytes("Default.cfg", "MACHINE\r\n  OnStartRefer=TRUE\r\nENDMACHINE\r\n");
+  dir_.WriteBytes("Default.cfg",
+                  "MACHINE\r\n  OnStartRefer=TRUE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
   ASSERT_TRUE(app_.ProgramEntry({}));
   app_.FormCreate();
   app_.FormShow();
@@ -384,7 +401,7 @@ TEST_F(TessilAppTest, CancelInTheEndDialogKeepsRunningAndWritesNothing) {
 
 // An older parameter file: a clear password, the auto-save switched on.
 const char kOlderCfg[] =
-    "MACHINE\r\n  LimitX=250\r\n  CfgHeslo=tajne\r\nENDMACHINE\r\n"
+    "MACHINE\r\n  LimitX=250\r\n  CfgHeslo=tajne\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n"
     "SETUP\r\n  AutoSaveCfgProgEnd=TRUE\r\nENDSETUP\r\n";
 
 TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
@@ -399,7 +416,7 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
 
   // The previous file, its clear password hashed.
   std::vector<std::string> backup = dir_.ReadLines("Default.bak");
-  ASSERT_EQ(backup.size(), 7u);
+  ASSERT_EQ(backup.size(), 8u);
   EXPECT_TRUE(backup[2].starts_with("  CfgHeslo=$argon2id$"));
   EXPECT_TRUE(PasswordUnlocks(backup[2].substr(11), "tajne"));
   backup[2] = "  CfgHeslo=tajne";

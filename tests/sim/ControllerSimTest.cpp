@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/Framing.h"
 #include "sim/SimControl.h"
+#include "tests/support/TempDir.h"
 
 namespace tessil::sim {
 namespace {
 
 class SimTest : public ::testing::Test {
  protected:
-  SimTest() { config_.AddrSpindle = '2'; config_.AddrIo = {'3', 'n', 'n'}; }
+  SimTest() {
+    config_.AddrSpindle = '2';
+    config_.AddrIo = {'3', 'n', 'n'};
+  }
 
   // The answer lines to one command line (after "!"), without line ends.
   std::string Send(const std::string& line) {
@@ -38,48 +44,29 @@ TEST_F(SimTest, VocabularyAndAnswerFormats) {
     const char* line;
     const char* answer;
   } cases[] = {
-      {"0?", "0IP-SIM 1.0"},
-      {"1?", "0CNT-SIM 1.0"},
-      {"2?", "0U1-A SIM"},
-      {"1P4", "0:8000,8000,-800,0"},  // Z counted upwards
-      {"0SR6", "0:00"},
-      {"1SR4", "0:00"},
-      {"1I1", "0:F7"},                // A stands at its switch (0), which pulls input 3 low
-      {"1I2", "0:7F"},                // the sensor contact (bit 7) is open
-      {"3I0", "0:FF"},
-      {"0O0,EF", "0"},
-      {"3O0,01", "0"},
-      {"0EW10,5A", "0"},
-      {"0ER10", "05A"},
-      {"0EFW20,180.5", "0"},
-      {"0EFR20", "0:180.5"},
-      {"0J", "0"},
-      {"0@", "0:00"},
-      {"0VN", "0:00"},
-      {"0VK", "0"},
-      {"0VL14400,9600,4000,16000", "0"},
-      {"0A25", "0"},
-      {"0A0", "5"},                   // out of range 1..10000
-      {"0AJ20000", "5"},
-      {"0$40", "0"},
-      {"0JE12.5", "0"},
-      {"0T3", "0"},
-      {"0XM150", "0"},
-      {"0XM0", "5"},
-      {"0V0", "5"},
-      {"0Vx", "4"},
-      {"2V500", "0"},
-      {"1SW0,0F", "0"},
-      {"1SW9,0F", "4"},
-      {"0MU", "0"},
-      {"1MD", "0"},
-      {"0EUR4C", "0:0"},
-      {"0Y+", "0"},
-      {"0Y-", "0"},
-      {"0Q", "3"},                    // unknown
-      {"0L1,2,3,4,5", "4"},           // five axes
-      {"0Lx", "4"},
-      {"5?", ""},                     // nobody at address 5
+      {"0?", "0IP-SIM 1.0"}, {"1?", "0CNT-SIM 1.0"},
+      {"2?", "0U1-A SIM"},   {"1P4", "0:8000,8000,-800,0"},  // Z counted upwards
+      {"0SR6", "0:00"},      {"1SR4", "0:00"},
+      {"1I1", "0:F7"},  // A stands at its switch (0), which pulls input 3 low
+      {"1I2", "0:7F"},  // the sensor contact (bit 7) is open
+      {"3I0", "0:FF"},       {"0O0,EF", "0"},
+      {"3O0,01", "0"},       {"0EW10,5A", "0"},
+      {"0ER10", "05A"},      {"0EFW20,180.5", "0"},
+      {"0EFR20", "0:180.5"}, {"0J", "0"},
+      {"0@", "0:00"},        {"0VN", "0:00"},
+      {"0VK", "0"},          {"0VL14400,9600,4000,16000", "0"},
+      {"0A25", "0"},         {"0A0", "5"},  // out of range 1..10000
+      {"0AJ20000", "5"},     {"0$40", "0"},
+      {"0JE12.5", "0"},      {"0T3", "0"},
+      {"0XM150", "0"},       {"0XM0", "5"},
+      {"0V0", "5"},          {"0Vx", "4"},
+      {"2V500", "0"},        {"1SW0,0F", "0"},
+      {"1SW9,0F", "4"},      {"0MU", "0"},
+      {"1MD", "0"},          {"0EUR4C", "0:0"},
+      {"0Y+", "0"},          {"0Y-", "0"},
+      {"0Q", "3"},                        // unknown
+      {"0L1,2,3,4,5", "4"},               // five axes
+      {"0Lx", "4"},          {"5?", ""},  // nobody at address 5
   };
   for (const Case& c : cases) EXPECT_EQ(Send(c.line), c.answer) << c.line;
 }
@@ -98,20 +85,20 @@ TEST_F(SimTest, ChecksumModeIsPerUnitAndAWrongSumIsRefused) {
   EXPECT_EQ(Send("0%+"), "0,5C");
   std::string answer = "0IP-SIM 1.0,";
   EXPECT_EQ(Send(FramePacket("0?", true).substr(1)), answer + ByteToHex(LineChecksum(answer)));
-  EXPECT_EQ(Send("0?"), "2,5E");           // the plain form is not taken
-  EXPECT_EQ(Send("0?,00"), "2,5E");        // nor a wrong sum
+  EXPECT_EQ(Send("0?"), "2,5E");                 // the plain form is not taken
+  EXPECT_EQ(Send("0?,00"), "2,5E");              // nor a wrong sum
   EXPECT_EQ(Send("1P4"), "0:8000,8000,-800,0");  // the counter is still plain
-  EXPECT_EQ(Send("0%-"), "0");             // reaches the unit in either mode
+  EXPECT_EQ(Send("0%-"), "0");                   // reaches the unit in either mode
 }
 
 TEST_F(SimTest, MovesTakeSimulatedTimeAtThePulseRate) {
   EXPECT_EQ(Send("0V1000"), "0");
   EXPECT_EQ(Send("0L1000,-500"), "0");  // 1000 steps of the leading axis: one second
   nowMs_ = 500;
-  EXPECT_EQ(Send("0SR6"), "0:40");      // moving
+  EXPECT_EQ(Send("0SR6"), "0:40");  // moving
   EXPECT_EQ(Send("1P4"), "0:8500,7750,-800,0");
-  EXPECT_EQ(Send("0XM200"), "0");       // for the moves that follow
-  EXPECT_EQ(Send("0L0,0,1000"), "0");   // 1000 steps down at 2000 steps/s: half a second
+  EXPECT_EQ(Send("0XM200"), "0");      // for the moves that follow
+  EXPECT_EQ(Send("0L0,0,1000"), "0");  // 1000 steps down at 2000 steps/s: half a second
   nowMs_ = 1250;
   EXPECT_EQ(Send("1P4"), "0:9000,7500,-1300,0");
   nowMs_ = 1600;
@@ -155,7 +142,7 @@ TEST_F(SimTest, ReferenceSwitchInterruptsTheSearchAndReleasesOnTheWayBack) {
   nowMs_ = 10000;
   EXPECT_EQ(Send("1P4"), "8:0,8000,-800,0");  // stopped at the switch, interrupt latched
   EXPECT_EQ(Send("1SR4"), "8:01");
-  EXPECT_EQ(Send("0L5"), "9");                // no move while the interrupt holds
+  EXPECT_EQ(Send("0L5"), "9");  // no move while the interrupt holds
   EXPECT_EQ(Send("0D"), "0");
   // Back off with the polarity inverted: the switch interrupts when it opens.
   EXPECT_EQ(Send("1SW2,01"), "0");
@@ -206,6 +193,17 @@ TEST_F(SimTest, TraceShowsEveryMoveExecutedWithWhereItLeftTheAxes) {
                                             "do 0 moved -50,5,0,0 -> 8050,8005,800,0",
                                             "do 0 stopped 500,0,0,0 -> 8150,8005,800,0",
                                             "do 0 dropped 500,0,0,0 -> 8150,8005,800,0"}));
+}
+
+TEST_F(SimTest, TraceFileHoldsEachLineWhileTheLineRuns) {
+  tessil::testing::TempDir dir;
+  const std::string path = (dir / "trace.txt").string();
+  ASSERT_TRUE(sim().Trace().CopyTo(path));
+  Send("0L100");
+  // Read while the simulation still holds the file open.
+  std::vector<std::string> lines = dir.ReadLines("trace.txt");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "rx !0L100"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "tx 0"), lines.end());
 }
 
 TEST_F(SimTest, ToolSensorContactInterruptsTheMoveDown) {
@@ -263,7 +261,7 @@ TEST_F(SimTest, MotionSetAsideByKRunsAfterTheLiftOnRAndG) {
   nowMs_ = 7000;
   EXPECT_EQ(Send("1P4"), "0:8300,8000,-800,0");
   EXPECT_EQ(Send("0R"), "0");  // what was set aside is back, waiting for "G"
-  EXPECT_EQ(Send("0SR6"), "0:00");
+  EXPECT_EQ(Send("0SR6"), "0:40");
   nowMs_ = 8000;
   EXPECT_EQ(Send("1P4"), "0:8300,8000,-800,0");
   EXPECT_EQ(Send("0G"), "0");
@@ -284,11 +282,34 @@ TEST_F(SimTest, MotionSetAsideByKRunsAfterTheLiftOnRAndG) {
   EXPECT_EQ(sim().Machine().Queued(), 0u);
 }
 
+TEST_F(SimTest, SwitchedToDiscardKDropsTheRestOfTheInterruptedMotion) {
+  config_.DiscardOnK = true;
+  EXPECT_EQ(Send("1SW1,02"), "0");
+  EXPECT_EQ(Send("0V1000"), "0");
+  EXPECT_EQ(Send("0L1000"), "0");
+  EXPECT_EQ(Send("0L0,500"), "0");
+  sim().Machine().PulseWhere(9, 0, 8300);
+  nowMs_ = 5000;
+  EXPECT_EQ(Send("0K"), "0");
+  EXPECT_EQ(sim().Machine().KeptAside(), 0u);
+  EXPECT_EQ(sim().Machine().Queued(), 0u);
+  EXPECT_EQ(Send("0R"), "0");
+  EXPECT_EQ(Send("0SR6"), "0:00");  // nothing waits for "G"
+  EXPECT_EQ(sim().Trace().Count("do 0 dropped "), 2u);
+
+  // The control channel switches it back.
+  SimControl control(sim());
+  bool quit = false;
+  EXPECT_EQ(control.Execute("k keep", nowMs_, quit), "ok\n");
+  EXPECT_FALSE(sim().Machine().DiscardOnK());
+  EXPECT_EQ(control.Execute("k sometimes", nowMs_, quit).substr(0, 6), "error:");
+}
+
 TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
   bool quit = false;
   struct Case {
     const char* what;
-    double raiseMs;        // when the command comes
+    double raiseMs;  // when the command comes
     const char* raise;
     double atMs;           // when the state is looked at
     const char* position;  // "pos=" then
@@ -297,12 +318,11 @@ TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
   } cases[] = {
       {"now", 300, "raise 7", 1000, "8300,8000,800,0", "8:808:00", "8:00"},
       {"after 500 ms", 0, "raise 7 after 500", 1000, "8500,8000,800,0", "8:808:00", "8:00"},
-      {"when X reaches 8250", 0, "raise 7 at X 8250", 1000, "8250,8000,800,0", "8:808:00",
-       "8:00"},
-      {"the software cause", 0, "raise software after 100", 1000, "8100,8000,800,0",
-       "8:008:00", "8:10"},
-      {"an input not enabled stops nothing", 300, "raise 6", 2000, "10000,8000,800,0",
-       "0:000:00", "0:00"},
+      {"when X reaches 8250", 0, "raise 7 at X 8250", 1000, "8250,8000,800,0", "8:808:00", "8:00"},
+      {"the software cause", 0, "raise software after 100", 1000, "8100,8000,800,0", "8:008:00",
+       "8:10"},
+      {"an input not enabled stops nothing", 300, "raise 6", 2000, "10000,8000,800,0", "0:000:00",
+       "0:00"},
   };
   for (const Case& c : cases) {
     sim_.reset();
@@ -310,7 +330,7 @@ TEST_F(SimTest, ControlChannelRaisesInterruptsNowLaterOrAtAPosition) {
     nowMs_ = 0;
     Send("1SW0,80");  // input 7 interrupts
     Send("0V1000");
-    Send("0L2000");   // two seconds
+    Send("0L2000");  // two seconds
     EXPECT_EQ(control.Execute(c.raise, c.raiseMs, quit), "ok\n") << c.what;
     nowMs_ = c.atMs;
     std::string state = control.Execute("state", nowMs_, quit);

@@ -62,7 +62,7 @@ class DialogsTest : public ::testing::Test {
         sim_(sim::SimConfig{}),
         app_(state_, log_, paths_, clock_, op_, pump_,
              [this](LinkKind) { return std::make_unique<sim::LoopbackTransport>(sim_, clock_); }) {
-    dir_.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+    dir_.WriteBytes("Default.cfg", "MACHINE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
     dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
     EXPECT_TRUE(app_.ProgramEntry({}));
     app_.FormCreate();

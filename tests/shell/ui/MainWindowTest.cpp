@@ -36,7 +36,7 @@ TEST(MainWindowTest, ShowsTheProgramOverTheTableAndFollowsTheViewKeys) {
   QtApp();
   TempDir dir;
   dir.Enter();  // Control.nc goes to the working folder
-  dir.WriteBytes("Default.cfg", "MACHINE\r\nENDMACHINE\r\n");
+  dir.WriteBytes("Default.cfg", "MACHINE\r\n  CheckSum=TRUE\r\nENDMACHINE\r\n");
   dir.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
   dir.WriteBytes("Prog.nc", "T1\r\nG0 X10 Y10 Z0\r\nG1 Z-1 F5\r\nG1 X60 F10\r\n");
   Paths paths(dir.Path());
