@@ -52,6 +52,14 @@ bool OutlineCrossesItself(const std::vector<Segment>& segments) {
       // of the next (the last and the first close the outline).
       const bool next = j == i + 1;
       const bool closing = i == 0 && j == n - 1;
+      // Arcs of one circle report an overlap where they only meet: an
+      // overlap of neighbours is real when one runs back along the other,
+      // and then the shorter one's middle lies on the longer one.
+      if (overlap && (next || closing)) {
+        const Segment& b = segments[j];
+        overlap = DistanceToSegment(a, b.PointAt(0.5L)) <= kJoint ||
+                  DistanceToSegment(b, a.PointAt(0.5L)) <= kJoint;
+      }
       if (!overlap && (next || closing)) {
         for (int h = 0; h < count; ++h) {
           const bool atJoint = (next && Dist(hits[h].P, a.P1) <= kJoint) ||

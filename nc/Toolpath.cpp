@@ -433,7 +433,6 @@ void Generator::Tool(int n) {
     if (e.Layer == n) entities_.push_back(&e);
   }
   verdict_.assign(entities_.size(), 0);
-  pointNoticed_ = plineNoticed_ = false;
 
   Begin();
   line_ += 'T';
@@ -453,8 +452,8 @@ void Generator::Tool(int n) {
         if (!pass.InUse()) continue;
         if (!Machinable(*entities_[current_])) break;
         Spindle(pass.Otacky);
-        prevBottom_ = first ? -tool.HloubkaRychloposuvem : passZ_;
-        passZ_ = -pass.Hloubka;
+        prevBottom_ = first ? 0 - tool.HloubkaRychloposuvem : passZ_;
+        passZ_ = 0 - pass.Hloubka;  // a depth of 0 is Z 0.0, not -0.0
         Machine(*entities_[current_], pass, true, first, j == last);
         first = false;
       }
@@ -466,8 +465,8 @@ void Generator::Tool(int n) {
       if (!pass.InUse()) continue;
       if (tool.Obrob == kObrobConfirmLast && j == last) Text("M0");
       Spindle(pass.Otacky);
-      prevBottom_ = first ? -tool.HloubkaRychloposuvem : passZ_;
-      passZ_ = -pass.Hloubka;
+      prevBottom_ = first ? 0 - tool.HloubkaRychloposuvem : passZ_;
+      passZ_ = 0 - pass.Hloubka;  // a depth of 0 is Z 0.0, not -0.0
       for (current_ = 0; current_ < entities_.size() && !stopped_; ++current_) {
         Machine(*entities_[current_], pass, false, first, j == last);
       }
