@@ -115,11 +115,29 @@ bool ClampSet::Build(const EntityList& list, uint8_t layer, Real distance) {
   return true;
 }
 
+bool ClampSet::Near(const Box2& box) const {
+  if (outlines_.empty() || !bounds_.Overlaps(box, kMargin)) return false;
+  // A few clamps are looked at one by one; many through the tree.
+  constexpr size_t kFew = 32;
+  if (outlineBoxes_.size() <= kFew) {
+    for (const Box2& b : outlineBoxes_) {
+      if (b.Overlaps(box, kMargin)) return true;
+    }
+    return false;
+  }
+  bool near = false;
+  tree_->ForOverlapping(box, kMargin, [&](int) {
+    near = true;
+    return false;
+  });
+  return near;
+}
+
 bool ClampSet::Covers(Vec2 p) const {
   if (tree_ == nullptr) return false;
   Box2 point;
   point.Widen(p);
-  if (!bounds_.Overlaps(point, kMargin)) return false;
+  if (!Near(point)) return false;
   // On an edge, or within the point tolerance of one.
   if (tree_->NearestDistance(p, kMargin * 2) <= kMargin) return true;
   for (size_t i = 0; i < outlines_.size(); ++i) {

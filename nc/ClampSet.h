@@ -41,9 +41,9 @@ class ClampSet {
   bool WayMeets(Vec2 a, Vec2 b) const;
   // The segment crosses or touches a grown outline.
   bool SegmentMeets(const Segment& s) const;
-  // Whether a box (mm) comes near any grown outline at all: a cheap test
-  // that lets most segments of a large drawing skip the tree.
-  bool Near(const Box2& box) const { return !outlines_.empty() && bounds_.Overlaps(box, kMargin); }
+  // Whether a box (mm) overlaps the box of a grown outline: a cheap test
+  // that lets most segments of a large drawing skip the exact ones.
+  bool Near(const Box2& box) const;
 
  private:
   static constexpr Real kMargin = 1e-6L;  // mm, the drawing's point tolerance

@@ -40,30 +40,97 @@ Vec2 Xy(const Vec4& p) {
   return {p.X, p.Y};
 }
 
-// Whether a polyline's segments (the straight or arc ways the NC lines take)
-// meet a grown clamp, or it starts under one. `alsoChords`: check the chord
-// of every arc too (a 3D polyline writes an arc as a straight line where Z
-// changes).
+constexpr Real kFullTurn = 2 * 3.14159265358979323846264338327950288L;
+
+// The way an NC line takes from `from` to the vertex (a, to): an arc about
+// its centre, or straight (a flat arc, a full turn, ends that coincide), as
+// the segment operations of the drawing take it. One tangent per arc: a
+// drawing of a million vertices is written at the speed of its lines.
+struct Way {
+  bool Arc = false;
+  Vec2 Centre;
+  Real Radius = 0;
+};
+
+Way WayOf(Vec2 from, Real a, Vec2 to) {
+  Way way;
+  const Real dx = to.X - from.X, dy = to.Y - from.Y;
+  const Real span = std::fabs(a);
+  const Real chord2 = dx * dx + dy * dy;
+  if (!(span > kStraightAngle) || !(span < kFullTurn - kStraightAngle) ||
+      !(chord2 > kSegmentTolerance * kSegmentTolerance)) {
+    return way;
+  }
+  // The centre lies off the chord's middle, to the left of a counter-
+  // clockwise arc, by half the chord over tan(a / 2).
+  const Real k = 0.5L / std::tan(a / 2);
+  way.Arc = true;
+  way.Centre = {(from.X + to.X) / 2 - dy * k, (from.Y + to.Y) / 2 + dx * k};
+  way.Radius = std::sqrt(chord2 * (0.25L + k * k));
+  return way;
+}
+
+// Whether a polyline's ways meet a grown clamp, or it starts under one.
+// `alsoChords`: check the chord of every arc too (a 3D polyline writes an
+// arc as a straight line where Z changes).
+// A box that holds every way of a polyline: its vertices, and around each
+// arc of up to a half turn half its chord (no arc of that kind bulges
+// further), around a larger one its whole circle. No trigonometry for lines
+// and ordinary arcs: most polylines of a large drawing are far from every
+// clamp, and this box is all they cost.
+template <class Vertices>
+Box2 PathBox(Vec2 start, const Vertices& vertices) {
+  Real minX = start.X, maxX = start.X, minY = start.Y, maxY = start.Y;
+  Vec2 from = start;
+  for (const auto& v : vertices) {
+    Real grow = 0;
+    if (v.A != 0) {
+      const Real span = std::fabs(v.A);
+      if (span <= 3.14159265358979323846264338327950288L) {
+        grow = (std::fabs(v.X - from.X) + std::fabs(v.Y - from.Y)) / 2;
+      } else {
+        const Way way = WayOf(from, v.A, {v.X, v.Y});
+        grow = way.Radius * 2;
+      }
+    }
+    minX = std::min(minX, v.X - grow);
+    maxX = std::max(maxX, v.X + grow);
+    minY = std::min(minY, v.Y - grow);
+    maxY = std::max(maxY, v.Y + grow);
+    from = {v.X, v.Y};
+  }
+  Box2 box;
+  box.MinX = minX;
+  box.MaxX = maxX;
+  box.MinY = minY;
+  box.MaxY = maxY;
+  return box;
+}
+
 template <class Vertices>
 bool PathUnderClamp(const ClampSet& clamps, Vec2 start, const Vertices& vertices, bool alsoChords) {
   if (clamps.Empty()) return false;
   if (clamps.Covers(start)) return true;
+  if (!clamps.Near(PathBox(start, vertices))) return false;
   Vec2 from = start;
   for (const auto& v : vertices) {
     const Vec2 to{v.X, v.Y};
-    Box2 box;
-    box.Widen(from);
-    box.Widen(to);
-    const bool arc = std::fabs(v.A) > kStraightAngle;
-    // A straight segment lies in the box of its ends; an arc may bulge out.
+    // A straight way lies in the box of its ends, an arc in that of its circle.
+    Box2 chordBox;
+    chordBox.Widen(from);
+    chordBox.Widen(to);
+    const Way way = WayOf(from, v.A, to);
+    Box2 box = chordBox;
+    if (way.Arc) {
+      box.Widen(Vec2{way.Centre.X - way.Radius, way.Centre.Y - way.Radius});
+      box.Widen(Vec2{way.Centre.X + way.Radius, way.Centre.Y + way.Radius});
+    }
     Segment s;
-    if (arc || clamps.Near(box)) {
-      if (SegmentOfVertex(from, v.A, to, s)) {
-        if (clamps.Near(s.Bounds()) && clamps.SegmentMeets(s)) return true;
-        if (alsoChords && s.IsArc && clamps.Near(box) &&
-            clamps.SegmentMeets(LineSegment(from, to))) {
-          return true;
-        }
+    if (clamps.Near(box) && SegmentOfVertex(from, v.A, to, s)) {
+      if (clamps.SegmentMeets(s)) return true;
+      if (alsoChords && s.IsArc && clamps.Near(chordBox) &&
+          clamps.SegmentMeets(LineSegment(from, to))) {
+        return true;
       }
     }
     from = to;
@@ -123,13 +190,14 @@ class Generator {
     if (withA) Word('A', p.A);
     Emit();
   }
-  void Arc(const Segment& s, Vec2 to) {
+  // G3 for a vertex angle >= 0, G2 for a negative one; the centre absolute.
+  void Arc(Real angle, Vec2 to, Vec2 centre) {
     Begin();
-    line_ += s.Sweep >= 0 ? "G3" : "G2";
+    line_ += angle >= 0 ? "G3" : "G2";
     Word('X', to.X);
     Word('Y', to.Y);
-    Word('I', s.C.X);
-    Word('J', s.C.Y);
+    Word('I', centre.X);
+    Word('J', centre.Y);
     Emit();
   }
   void Feed(Real f, const char* comment) {
@@ -397,9 +465,9 @@ void Generator::Polyline(const Pl& pl, const ToolPass& pass, bool objectOrder, b
     const Vec2 to{v.X, v.Y};
     const Real vz = VertexZ(v, passZ_);
     if (!k3D || std::fabs(vz - z) <= kEps) {
-      Segment s;
-      if (SegmentOfVertex(from, v.A, to, s) && s.IsArc) {
-        Arc(s, to);
+      const Way way = WayOf(from, v.A, to);
+      if (way.Arc) {
+        Arc(v.A, to, way.Centre);
       } else {
         Xyz("G1", {to.X, to.Y, 0, 0}, false);
       }
