@@ -34,6 +34,7 @@
 #include "cli/CliSetup.h"
 #include "cli/ConsoleInterrupt.h"
 #include "cli/ConsoleOperator.h"
+#include "cli/DrawingJob.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
@@ -241,7 +242,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   std::vector<std::string> ignored;
   GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
                state.WorkPlane, state.GcodeNoAFeed,     ignored};
-  TranslateOutcome outcome = TranslateGcodeFile(file, job, paths, op, log, {});
+  TranslateOutcome outcome = LoadRunProgram(file, job, state, paths, clock, op, log);
   if (outcome.status == TranslateStatus::IncompleteFirstMove) {
     ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
     log.Event(std::string("Error:Data3d FirstMove T").append(std::to_string(outcome.tool)));

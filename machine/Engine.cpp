@@ -5,6 +5,7 @@
 
 #include "link/Framing.h"
 #include "machine/LookAhead.h"
+#include "machine/WorkTime.h"
 
 namespace tessil {
 
@@ -257,13 +258,17 @@ void Engine::RunEnd() {
   face_->RunEnded();
   run.Busy = false;
   CloseToolTime();
+  if (std::optional<IoError> error = AppendWorkTime(
+          paths_, WorkTimeRecord(state_.DataName, clock_.Now(), state_.ToolWorkTime))) {
+    ShowIoError(op_, *error);
+  }
 }
 
 void Engine::CloseToolTime() {
   EngineState& run = state_.Engine;
-  if (run.CurrentTool >= 1 && run.CurrentTool <= kToolCount && !run.FirstTool) {
-    state_.ToolWorkTime[run.CurrentTool - 1] = NowS() - run.ToolStartS;
-  }
+  if (!run.FirstTool) AddToolPeriod(state_.ToolWorkTime, run.CurrentTool, run.ToolStartS, NowS());
+  // The tool's time runs again only from its next start.
+  run.ToolStartS = NowS();
 }
 
 void Engine::LinkProblem(std::string_view tag, const std::string& what) {

@@ -60,8 +60,11 @@ Engine::PollResult Engine::PositionPoll() {
     Real total = 0;
     for (Real t : state_.ToolWorkTime) total += t;
     const bool toolRunning = run.CurrentTool > 0 && !run.FirstTool;
-    const Real tool = toolRunning ? now - run.ToolStartS : 0;
-    face_->ShowRunTimes(static_cast<double>(tool / 60), static_cast<double>((total + tool) / 60));
+    const Real running = toolRunning ? now - run.ToolStartS : 0;
+    // The current tool's earlier periods of this run count as its time too.
+    const Real tool = running + (toolRunning ? state_.ToolWorkTime[run.CurrentTool - 1] : 0);
+    face_->ShowRunTimes(static_cast<double>(tool / 60),
+                        static_cast<double>((total + running) / 60));
   }
   return PollResult::Read;
 }

@@ -15,6 +15,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DrawingFiles.h"
 #include "shell/PosFormat.h"
+#include "shell/Toolpaths.h"
 
 namespace tessil {
 
@@ -228,6 +229,7 @@ void TessilApp::TimerWarning() {
       request.byStartup = true;
       if (Load2D(state_, request, op_, log_).loaded) {
         log_.Event("Data2D Load:" + state_.DataFileName);
+        RegenerateToolpaths(state_, paths_, clock_, op_, log_);
       }
     }
   }

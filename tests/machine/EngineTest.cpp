@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "machine/WorkTime.h"
 #include "tests/machine/EngineRig.h"
 
 namespace tessil {
@@ -330,6 +331,23 @@ TEST_F(EngineTest, ToolChangeForTheFirstToolAndWithOneToolForAllNotAgain) {
   EXPECT_GT(state_.ToolWorkTime[3], 1.9L);  // tool 4 ran the two-second dwell
   EXPECT_NE(std::find(record_.events.begin(), record_.events.end(), "dwell on"),
             record_.events.end());
+}
+
+TEST_F(EngineTest, ToolUsedTwiceIsChargedForBothPeriodsAndTheRunIsRecorded) {
+  Connect();
+  state_.DataName = "Priruba";
+  EXPECT_EQ(engine_->RunProgram(
+                Program({"N1 T7", "N2 G4 X60.0", "N3 T12", "N4 G4 X15.0", "N5 T7", "N6 G4 X30.0"})),
+            RunResult::Completed);
+  // T12 ran its dwell; T7 both of its dwells, the second one followed by the
+  // park at the end of the run, which its time still covers.
+  EXPECT_NEAR(static_cast<double>(state_.ToolWorkTime[11]), 15, 0.5);
+  EXPECT_GT(state_.ToolWorkTime[6], 89.9L);
+  EXPECT_LT(state_.ToolWorkTime[6], 90 + 15);
+  const std::vector<std::string> record = dir_.ReadLines(kWorkTimeFileName);
+  EXPECT_EQ(record, WorkTimeRecord("Priruba", clock_.Now(), state_.ToolWorkTime));
+  ASSERT_EQ(record.size(), 5u);
+  EXPECT_EQ(record[1], "Soubor: Priruba Date: 5.3.2026 Time: 7:04:09");
 }
 
 TEST_F(EngineTest, PositionThatCannotBeSentIsRefusedAndTheRunEnds) {
