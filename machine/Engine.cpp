@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "link/Framing.h"
-#include "machine/LookAhead.h"
 #include "machine/WorkTime.h"
 
 namespace tessil {
@@ -150,32 +149,6 @@ bool Engine::LineLoop(const NcProgram& program) {
   const bool ended = Lines(program);
   inLineLoop_ = false;
   return ended;
-}
-
-bool Engine::Lines(const NcProgram& program) {
-  EngineState& run = state_.Engine;
-  LookAhead ahead(program.end());
-  for (NcProgram::Iterator it = program.begin(); it != program.end();) {
-    std::string_view text = *it;
-    NcLine line = ahead.LineAt(it);
-    ++it;
-    ahead.At(it);
-    // 1.
-    run.LineText.assign(text);
-    if (state_.Setup.CheckBoxVypis) face_->ShowLineValues(text);
-    // 2.
-    if (!run.RunContinuous) {
-      bool endRequested = false;
-      if (!PauseBetweenLines(text, endRequested)) return !Stopped() && TakeEndNow();
-      if (endRequested) return true;
-    }
-    // 3.
-    face_->OnlineShowLine(text);
-    Execute(line, &ahead);
-    if (Stopped()) return false;
-    if (TakeEndNow()) return true;
-  }
-  return false;
 }
 
 bool Engine::PauseBetweenLines(std::string_view text, bool& endRequested) {

@@ -33,11 +33,10 @@
 #include "machine/MotionMath.h"
 #include "machine/MovesInFlight.h"
 #include "nc/NcLine.h"
+#include "nc/ProgramWalker.h"
 #include "shell/MachineState.h"
 
 namespace tessil {
-
-class LookAhead;
 
 // Trace lines of the engine.
 inline constexpr std::string_view kTraceRunStart = ";=== Obrabeni G code ===";
@@ -83,7 +82,8 @@ class Engine {
   // (devices off, park) and the run end, which always switches the outputs
   // off, sends "MD" and dumps the trace to "c:\Obrab.log".
   RunResult RunProgram(const NcProgram& program);
-  // Interprets one NC line (in a run, between RunProgram's start and end).
+  // Interprets one NC line (in a run, between RunProgram's start and end),
+  // from the programmed point and plane, without a look-ahead.
   void ExecuteLine(std::string_view text);
 
   // --- moves -----------------------------------------------------------------------
@@ -229,17 +229,24 @@ class Engine {
   // True when the run was ended on the end request.
   bool LineLoop(const NcProgram& program);
   bool Lines(const NcProgram& program);
+  // Before a line while the run is not continuous: the machine stops and the
+  // run waits for the window's continue, step or end. False when the line
+  // must not run: a failure, or the end request (then `endRequested`).
   bool PauseBetweenLines(std::string_view text, bool& endRequested);
   void EndOfProgram();
   void RunEnd();
   void CloseToolTime();
 
-  // Execute line (ExecuteLine.cpp).
-  void Execute(const NcLine& line, LookAhead* ahead);
+  // Execute line (ExecuteLine.cpp): the engine as a sink of the program
+  // walker; `walker` gives the look-ahead of the corner rule (null: none).
+  class LineReader;
+  friend class LineReader;
   bool LeaveRapid();
-  bool LinearMove(const NcLine& line, LookAhead* ahead);
-  bool ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead);
-  bool RapidMove(const NcLine& line);
+  bool LinearMove(const Vec4& from, const Vec4& to, ProgramWalker* walker);
+  bool ArcLine(const ArcMove& arc, ProgramWalker* walker);
+  bool RapidMove(const Vec4& to);
+  // The first point the path takes after the current motion, for the corner rule.
+  std::optional<Vec4> NextPoint(ProgramWalker* walker);
   bool ToolLine(int tool);
   bool MCodes(const NcLine& line);
   // Waits `seconds` where the queued motion ends, serving the window and the

@@ -5,7 +5,6 @@
 
 #include "base/TextFile.h"
 #include "machine/Engine.h"
-#include "machine/LookAhead.h"
 #include "nc/NcArc.h"
 #include "nc/NcFormat.h"
 
@@ -21,63 +20,106 @@ int64_t MaxChords(Real radius, Real sweep, const AxisScales& scales) {
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(steps)));
 }
 
-// The chords of an arc line within `tolerance` (mm), no finer than a step.
-ArcPlan PlanArcLine(const Vec4& start, const Vec4& end, const Vec4& centre, int plane,
-                    bool clockwise, Real tolerance, const AxisScales& scales) {
-  Real Vec4::*u = PlaneAxisU(plane);
-  Real Vec4::*w = PlaneAxisW(plane);
-  const Real su = start.*u - centre.*u, sw = start.*w - centre.*w;
-  const Real eu = end.*u - centre.*u, ew = end.*w - centre.*w;
-  const ArcSpan span = ArcSpanOf(su, sw, eu, ew, clockwise);
-  return PlanArc(su, sw, eu, ew, clockwise, tolerance, MaxChords(span.Radius, span.Sweep, scales));
+// The chords of an arc within `tolerance` (mm), no finer than a step.
+ArcPlan PlanArcLine(const ArcMove& arc, Real tolerance, const AxisScales& scales) {
+  Real Vec4::*u = PlaneAxisU(arc.Plane);
+  Real Vec4::*w = PlaneAxisW(arc.Plane);
+  const Real su = arc.From.*u - arc.Centre.*u, sw = arc.From.*w - arc.Centre.*w;
+  const Real eu = arc.To.*u - arc.Centre.*u, ew = arc.To.*w - arc.Centre.*w;
+  return PlanArc(su, sw, eu, ew, arc.Clockwise, tolerance,
+                 MaxChords(arc.Span.Radius, arc.Span.Sweep, scales));
 }
 
-std::string Number(Real x) { return FormatNcNumber(x); }
+std::string Number(Real x) {
+  return FormatNcNumber(x);
+}
 
 }  // namespace
 
-void Engine::ExecuteLine(std::string_view text) {
-  state_.Engine.LineText.assign(text);
-  Execute(ParseNcLine(text), nullptr);
-}
+// What one line does on the machine, operation by operation as the walker
+// hands them over. An operation that fails (LinkFailed, a refused position)
+// or that the end request cuts short stops the walk.
+class Engine::LineReader final : public ProgramSink {
+ public:
+  // `inRun`: the line loop of a run, which shows each line and pauses
+  // between lines while the run is not continuous.
+  LineReader(Engine& engine, ProgramWalker* walker, bool inRun)
+      : e_(engine), run_(engine.state_.Engine), walker_(walker), inRun_(inRun) {}
 
-void Engine::Execute(const NcLine& line, LookAhead* ahead) {
-  EngineState& run = state_.Engine;
-  // 1.
-  run.Comment.assign(line.Comment);
-  // 2.
-  if (int plane = line.Plane()) {
-    run.WorkPlane = static_cast<uint8_t>(plane);
-    return;
+  bool EndRequested() const { return endRequested_; }
+
+  bool BeginLine(const WalkLine& w) override {
+    run_.LineText.assign(w.Text);
+    if (inRun_) {
+      if (e_.state_.Setup.CheckBoxVypis) e_.face_->ShowLineValues(w.Text);
+      if (!run_.RunContinuous && (!e_.PauseBetweenLines(w.Text, endRequested_) || endRequested_)) {
+        return false;
+      }
+      e_.face_->OnlineShowLine(w.Text);
+    }
+    run_.Comment.assign(w.Line.Comment);
+    return true;
   }
-  // The feed and the spindle speed of the program.
-  if (line.HasF) {
-    run.Feed = line.F;
-    ShowFeed();
-    if (run.Settings.ConstantVelocity && !run.Rapid) {
-      int64_t rate = PulseRate({1, 0, 0, 0}, run.Feed, 0, rates_);
-      if (!IpNumber("V", rate)) return;
+
+  void Plane(const WalkLine&, int plane) override { run_.WorkPlane = static_cast<uint8_t>(plane); }
+
+  void FeedRate(const WalkLine&, Real feed) override {
+    run_.Feed = feed;
+    e_.ShowFeed();
+    if (run_.Settings.ConstantVelocity && !run_.Rapid) {
+      e_.IpNumber("V", PulseRate({1, 0, 0, 0}, run_.Feed, 0, e_.rates_));
     }
   }
-  if (line.HasS) {
-    run.SpindleSpeed = line.S;
-    if (run.SpindleRunning && !SpindleSpeedUpdate()) return;
+
+  void SpindleSpeed(const WalkLine&, Real rpm) override {
+    run_.SpindleSpeed = rpm;
+    if (run_.SpindleRunning) e_.SpindleSpeedUpdate();
   }
-  const bool g1 = line.HasG(1), g2 = line.HasG(2), g3 = line.HasG(3);
-  // 3.
-  if (run.Rapid && (g1 || g2 || g3) && !LeaveRapid()) return;
-  // 4. - 6.
-  if (g1 && !LinearMove(line, ahead)) return;
-  if ((g2 || g3) && !ArcMove(line, g2, ahead)) return;
-  if (line.HasG(0) && !RapidMove(line)) return;
-  // 7.
-  if (line.HasT && line.T >= 1 && line.T <= kToolCount) {
-    std::optional<int64_t> tool = Nearest(line.T);
-    if (tool && !ToolLine(static_cast<int>(*tool))) return;
+
+  void Rapid(const WalkLine&, const Vec4&, const Vec4& to) override { e_.RapidMove(to); }
+
+  void Feed(const WalkLine&, const Vec4& from, const Vec4& to) override {
+    if (run_.Rapid && !e_.LeaveRapid()) return;
+    e_.LinearMove(from, to, walker_);
   }
-  // 8.
-  if ((line.AnyM() || line.HasOther) && !MCodes(line)) return;
-  if (line.HasG(4) && line.Has[NcLine::X]) Dwell(line.Value[NcLine::X]);
+
+  void Arc(const WalkLine&, const ArcMove& arc) override {
+    if (run_.Rapid && !e_.LeaveRapid()) return;
+    e_.ArcLine(arc, walker_);
+  }
+
+  void ToolChange(const WalkLine&, int tool) override { e_.ToolLine(tool); }
+  void Codes(const WalkLine& w) override { e_.MCodes(w.Line); }
+  void Dwell(const WalkLine&, Real seconds) override { e_.Dwell(seconds); }
+
+  // Every operation that fails leaves the engine stopped; the end request
+  // cuts the line short.
+  bool KeepGoing() override { return !e_.Stopped() && !e_.endNow_; }
+
+ private:
+  Engine& e_;
+  EngineState& run_;
+  ProgramWalker* walker_;
+  bool inRun_;
+  bool endRequested_ = false;
+};
+
+bool Engine::Lines(const NcProgram& program) {
+  const EngineState& run = state_.Engine;
+  ProgramWalker walker(program, run.Programmed, run.WorkPlane);
+  LineReader reader(*this, &walker, true);
+  while (walker.Step(reader)) {
+  }
+  if (Stopped()) return false;
+  return reader.EndRequested() || TakeEndNow();
+}
+
+void Engine::ExecuteLine(std::string_view text) {
+  static const NcProgram kNoProgram;
+  const EngineState& run = state_.Engine;
+  ProgramWalker walker(kNoProgram, run.Programmed, run.WorkPlane);
+  LineReader reader(*this, nullptr, false);
+  walker.StepText(text, reader);
 }
 
 bool Engine::LeaveRapid() {
@@ -104,27 +146,22 @@ char Engine::Corner(const Vec4& a, const Vec4& p, const std::optional<Vec4>& b) 
   return d.Letter;
 }
 
-// The first point the path takes after `p`: the target of the next G1, the
-// end of the first chord of the next arc; none before a rapid move or the end.
-static std::optional<Vec4> NextPoint(Engine& engine, LookAhead* ahead, const Vec4& p) {
-  if (ahead == nullptr) return std::nullopt;
-  int plane = engine.Run().WorkPlane;
-  const NcLine* next = ahead->NextMotion(plane, plane);
-  if (next == nullptr || next->HasG(0)) return std::nullopt;
-  Vec4 end = next->Moved(p);
-  if (next->HasG(1)) return end;
-  const Vec4 centre = ArcCentre(*next, p, plane);
-  const ArcPlan plan = PlanArcLine(p, end, centre, plane, next->HasG(2),
-                                   engine.State().Params.OSout, engine.Scales());
-  return ChordPoint(plan, p, end, centre, plane, 1);
+// The target of the next G1, the end of the first chord of the next arc;
+// none before a rapid move or the end.
+std::optional<Vec4> Engine::NextPoint(ProgramWalker* walker) {
+  if (walker == nullptr) return std::nullopt;
+  const WalkMotion* next = walker->NextMotion();
+  if (next == nullptr || next->Type == WalkMotion::Rapid) return std::nullopt;
+  if (next->Type == WalkMotion::Feed) return next->To;
+  const ArcMove& arc = next->ArcGeometry;
+  const ArcPlan plan = PlanArcLine(arc, state_.Params.OSout, scales_);
+  return ChordPoint(plan, arc.From, arc.To, arc.Centre, arc.Plane, 1);
 }
 
-bool Engine::LinearMove(const NcLine& line, LookAhead* ahead) {
+bool Engine::LinearMove(const Vec4& from, const Vec4& to, ProgramWalker* walker) {
   EngineState& run = state_.Engine;
-  const Vec4 from = run.Programmed;
-  const Vec4 to = line.Moved(from);
   if (!WorkToSteps(to, run.Target)) return false;
-  const char letter = Corner(from, to, NextPoint(*this, ahead, to));
+  const char letter = Corner(from, to, NextPoint(walker));
   if (!run.Settings.ConstantVelocity) {
     Steps4 delta;
     for (int i = 0; i < 4; ++i) delta[i] = run.Target[i] - run.Current[i];
@@ -136,28 +173,28 @@ bool Engine::LinearMove(const NcLine& line, LookAhead* ahead) {
   return true;
 }
 
-bool Engine::ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead) {
+bool Engine::ArcLine(const ArcMove& arc, ProgramWalker* walker) {
   EngineState& run = state_.Engine;
-  const int plane = run.WorkPlane;
-  const Vec4 start = run.Programmed;
-  const Vec4 end = line.Moved(start);
-  const Vec4 centre = ArcCentre(line, start, plane);
-  // 1., 2.
-  const ArcPlan plan =
-      PlanArcLine(start, end, centre, plane, clockwise, state_.Params.OSout, scales_);
+  const Vec4& start = arc.From;
+  const Vec4& end = arc.To;
+  const Vec4& centre = arc.Centre;
+  const int plane = arc.Plane;
+  // The chords within the arc tolerance; an arc without a circle is refused.
+  const ArcPlan plan = PlanArcLine(arc, state_.Params.OSout, scales_);
   if (!std::isfinite(plan.Radius) || !std::isfinite(plan.Sweep)) {
     Refuse();
     return false;
   }
-  // 3.
+  // The arc's rate from the first chord, for a feed of the radius times the arc factor.
   Steps4 first;
   if (!WorkToSteps(ChordPoint(plan, start, end, centre, plane, 1), first)) return false;
   Steps4 delta;
   for (int i = 0; i < 4; ++i) delta[i] = first[i] - run.Current[i];
-  int64_t arcRate = PulseRate(delta, plan.Radius * state_.Params.VmaxR1,
-                              std::hypot(start.Y, start.Z), rates_);
+  int64_t arcRate =
+      PulseRate(delta, plan.Radius * state_.Params.VmaxR1, std::hypot(start.Y, start.Z), rates_);
   if (!IpNumber("B", arcRate)) return false;
-  // 4.
+  // Chord by chord, each with the corner rule towards the next chord, the
+  // last towards the next motion of the program.
   Vec4 previous = start;
   Vec4 point = ChordPoint(plan, start, end, centre, plane, 1);
   for (int64_t i = 1; i <= plan.Chords; ++i) {
@@ -166,7 +203,7 @@ bool Engine::ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead) {
     if (i < plan.Chords) {
       next = ChordPoint(plan, start, end, centre, plane, i + 1);
     } else {
-      next = NextPoint(*this, ahead, end);
+      next = NextPoint(walker);
     }
     const char letter = Corner(previous, point, next);
     if (!run.Settings.ConstantVelocity) {
@@ -183,13 +220,12 @@ bool Engine::ArcMove(const NcLine& line, bool clockwise, LookAhead* ahead) {
   return true;
 }
 
-bool Engine::RapidMove(const NcLine& line) {
+bool Engine::RapidMove(const Vec4& to) {
   EngineState& run = state_.Engine;
   log_.Add(kTraceRapid);
   if (!IpOk("XM100")) return false;
   Event(PlcEvent::RapidOn);
   run.Rapid = true;
-  const Vec4 to = line.Moved(run.Programmed);
   if (!WorkToSteps(to, run.Target)) return false;
   if (!DecomposedMove(true)) return false;
   run.Programmed = to;

@@ -28,6 +28,29 @@ std::string NcFileName(const std::string& fileName) {
   return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
 }
 
+// The work coordinates of the machine origin: where the view of a program starts.
+Vec4 MachineOriginInWork(const MachineState& state) {
+  return {state.RefBodLoc.X - state.RefBodGlob.X, state.RefBodLoc.Y - state.RefBodGlob.Y,
+          state.RefBodLoc.Z - state.RefBodGlob.Z, 0};
+}
+
+// The view in place of the drawing: both drawing lists emptied (the main
+// list stays empty, so the data counts as an NC program), the tool layers
+// marked for machining and as used by the program for the tools it names,
+// each named by its T line.
+void StoreNcView(NcView&& view, MachineState& state) {
+  DeleteAll(state.MainList);
+  DeleteAll(state.WorkList);
+  state.WorkList = std::move(view.Lines);
+  for (int n = 1; n <= kToolLayerCount; ++n) {
+    const std::optional<std::string>& name = view.ToolNames[static_cast<size_t>(n - 1)];
+    state.Layers[static_cast<size_t>(n)].Machine = name.has_value();
+    state.Layers[static_cast<size_t>(n)].UsedByProgram = name.has_value();
+    if (name) state.Tools[static_cast<size_t>(n - 1)].JmNastroje = *name;
+  }
+  state.WorkPlane = view.WorkPlane;
+}
+
 }  // namespace
 
 std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& path,
@@ -109,7 +132,9 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
   // its own, which replaces the one in memory only once the file has been
   // opened.
   const NcInputKind kind = NcInputKindOf(name, chosen, state.GcodeCfg.Extenze);
-  if (kind != NcInputKind::Gcode || state.GcodeCfg.Extenze.find(ext) != std::string::npos) {
+  const bool translated =
+      kind != NcInputKind::Gcode || state.GcodeCfg.Extenze.find(ext) != std::string::npos;
+  if (translated) {
     if (progress) progress("Načítám soubor", 0);
     NcProgram program;
     uint8_t plane = state.WorkPlane;
@@ -131,11 +156,20 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
       ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
       log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
     }
-    if (!result.outcome.Stopped()) BuildNcView(state.NcProgram, state);
   }
   result.loaded = true;
   state.DataName = fs::path(name).stem().string();
-  result.extent = ProgramExtent(state.NcProgram);
+  // One walk gives the extent and, for a program translated to its end, the view.
+  ExtentSink extent(ExtentSink::From::FirstFullPoint);
+  if (translated && !result.outcome.Stopped()) {
+    NcViewSink view;
+    SinkFan both{&extent, &view};
+    WalkProgram(state.NcProgram, both, MachineOriginInWork(state));
+    StoreNcView(view.Take(), state);
+  } else {
+    WalkProgram(state.NcProgram, extent);
+  }
+  result.extent = extent.Result();
 
   // 6. The control copy of what was loaded, also after a stop; never over
   // the file just read (a G-code file named Control.nc in this folder).

@@ -7,8 +7,6 @@
 #include "drawing/Entity.h"
 #include "drawing/Geometry.h"
 #include "drawing/Segment.h"
-#include "nc/NcArc.h"
-#include "nc/NcLine.h"
 
 namespace tessil {
 
@@ -46,20 +44,23 @@ EstimateRow TimeEstimate::Total() const {
 
 // --- from the NC program ----------------------------------------------------------
 
-NcTimeEstimator::NcTimeEstimator(const EstimateSettings& settings)
-    : settings_(settings), at_(settings.Start) {}
+NcTimeEstimator::NcTimeEstimator(const EstimateSettings& settings) : settings_(settings) {}
 
 Real NcTimeEstimator::FeedNow() const {
   return Effective(feed_, settings_.DefaultFeed, settings_.LowestFeed);
 }
 
-void NcTimeEstimator::Tool(int n) {
-  if (n >= 1 && n <= kToolCount) layer_ = n;
+void NcTimeEstimator::FeedRate(const WalkLine&, Real feed) {
+  feed_ = feed;
 }
 
-void NcTimeEstimator::Rapid(const Vec4& to) {
+void NcTimeEstimator::ToolChange(const WalkLine&, int tool) {
+  if (tool >= 1 && tool <= kToolCount) layer_ = tool;
+}
+
+void NcTimeEstimator::Rapid(const WalkLine&, const Vec4& from, const Vec4& to) {
   EstimateRow& row = Row();
-  row.RapidS += Distance3D(at_, to) /
+  row.RapidS += Distance3D(from, to) /
                 Effective(settings_.Rychloposuv, settings_.EngineRapid, settings_.LowestFeed);
   // The engine: Z alone, X and Y together, each at its rapid speed.
   Real engine = settings_.EngineRapid;
@@ -67,80 +68,34 @@ void NcTimeEstimator::Rapid(const Vec4& to) {
     engine = std::min({settings_.Vmax.X, settings_.Vmax.Y, settings_.Vmax.Z});
   }
   engine = Effective(engine, 0, settings_.LowestFeed);
-  row.EngineRapidS += (std::fabs(to.Z - at_.Z) + XyDistance(at_, to)) / engine;
-  at_ = to;
-  rapidMode_ = true;
+  row.EngineRapidS += (std::fabs(to.Z - from.Z) + XyDistance(from, to)) / engine;
 }
 
-void NcTimeEstimator::Straight(const Vec4& to) {
-  const Real length = Distance3D(at_, to);
+void NcTimeEstimator::Cut(Real length) {
   EstimateRow& row = Row();
   row.LengthMm += length;
   row.FeedS += length / FeedNow();
-  at_ = to;
-  rapidMode_ = false;
 }
 
-void NcTimeEstimator::Arc(const Vec4& to, const Vec4& centre, bool clockwise) {
-  Real length;
-  if (plane_ == 1) {
-    // A sweep of zero is a full circle.
-    const ArcSpan span = ArcSpanOf(at_, to, centre, 1, clockwise);
-    length = std::fabs(span.Radius * span.Sweep);
-    if (!std::isfinite(length)) length = Distance3D(at_, to);
-  } else {
-    length = Distance3D(at_, to);
-  }
-  EstimateRow& row = Row();
-  row.LengthMm += length;
-  row.FeedS += length / FeedNow();
-  at_ = to;
-  rapidMode_ = false;
+void NcTimeEstimator::Feed(const WalkLine&, const Vec4& from, const Vec4& to) {
+  Cut(Distance3D(from, to));
 }
 
-void NcTimeEstimator::Dwell(Real seconds) {
+void NcTimeEstimator::Arc(const WalkLine&, const ArcMove& arc) {
+  // Along the arc in its own plane (a sweep of zero is a full circle); an
+  // arc the walker could not measure counts as its chord.
+  Real length = std::fabs(arc.Span.Radius * arc.Span.Sweep);
+  if (!std::isfinite(length)) length = Distance3D(arc.From, arc.To);
+  Cut(length);
+}
+
+void NcTimeEstimator::Dwell(const WalkLine&, Real seconds) {
   if (seconds > 0 && std::isfinite(seconds)) Row().DwellS += seconds;
-}
-
-void NcTimeEstimator::Move(const NcLine& line) {
-  const Vec4 to = line.Moved(at_);
-  if (line.HasG(0)) {
-    Rapid(to);
-  } else if (line.HasG(1)) {
-    Straight(to);
-  } else if (line.HasG(2) || line.HasG(3)) {
-    Arc(to, ArcCentre(line, at_, plane_), line.HasG(2));
-  } else if (rapidMode_) {
-    Rapid(to);
-  } else {
-    Straight(to);
-  }
-}
-
-void NcTimeEstimator::Line(std::string_view text) {
-  const NcLine line = ParseNcLine(text);
-  if (int plane = line.Plane()) {
-    Plane(plane);
-    return;
-  }
-  // A feed on a motion line holds for that move, as the engine takes it.
-  if (line.HasF) Feed(line.F);
-  const bool coordinates =
-      line.Has[NcLine::X] || line.Has[NcLine::Y] || line.Has[NcLine::Z] || line.Has[NcLine::A];
-  if (line.HasG(4)) {
-    if (line.Has[NcLine::X]) Dwell(line.Value[NcLine::X]);
-    return;
-  }
-  if (line.HasT && line.T >= 1 && line.T <= kToolCount && line.T == std::floor(line.T)) {
-    Tool(static_cast<int>(line.T));
-  }
-  const bool arcWords = line.Has[NcLine::I] || line.Has[NcLine::J] || line.Has[NcLine::K];
-  if (coordinates || ((line.HasG(2) || line.HasG(3)) && arcWords)) Move(line);
 }
 
 TimeEstimate EstimateProgram(const NcProgram& program, const EstimateSettings& settings) {
   NcTimeEstimator estimator(settings);
-  for (std::string_view line : program) estimator.Line(line);
+  WalkProgram(program, estimator, settings.Start);
   return estimator.Result();
 }
 

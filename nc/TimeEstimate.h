@@ -19,10 +19,9 @@
 #include "drawing/ToolRecord.h"
 #include "drawing/Vec4.h"
 #include "nc/NcProgram.h"
+#include "nc/ProgramWalker.h"
 
 namespace tessil {
-
-struct NcLine;
 
 // One row: a tool layer (0: before the first tool line).
 struct EstimateRow {
@@ -63,38 +62,31 @@ struct EstimateSettings {
   Vec4 Vmax{20, 20, 20, 10};  // top speed per axis, mm/s
 };
 
-// The estimate of an NC program, one line after another. Each line is read
-// into the operations below (the plane, the feed, the tool, a rapid, a
-// straight feed move, an arc, a dwell), which a reader of the program that
-// yields these operations can call directly.
-class NcTimeEstimator {
+// The estimate of an NC program: a sink of the program walker, so that it
+// reads the moves, arcs, feeds, tools and dwells exactly as the engine runs
+// them.
+class NcTimeEstimator final : public ProgramSink {
  public:
   explicit NcTimeEstimator(const EstimateSettings& settings);
 
-  void Line(std::string_view text);
-
-  void Plane(int plane) { plane_ = plane; }
-  void Feed(Real feedMmPerS) { feed_ = feedMmPerS; }
-  void Tool(int n);
-  void Rapid(const Vec4& to);
-  void Straight(const Vec4& to);
-  void Arc(const Vec4& to, const Vec4& centre, bool clockwise);
-  void Dwell(Real seconds);
+  void FeedRate(const WalkLine& line, Real feed) override;
+  void Rapid(const WalkLine& line, const Vec4& from, const Vec4& to) override;
+  void Feed(const WalkLine& line, const Vec4& from, const Vec4& to) override;
+  void Arc(const WalkLine& line, const ArcMove& arc) override;
+  void ToolChange(const WalkLine& line, int tool) override;
+  void Dwell(const WalkLine& line, Real seconds) override;
 
   const TimeEstimate& Result() const { return estimate_; }
 
  private:
   EstimateRow& Row() { return estimate_.Rows[layer_]; }
   Real FeedNow() const;
-  void Move(const NcLine& line);
+  void Cut(Real length);
 
   EstimateSettings settings_;
   TimeEstimate estimate_;
-  Vec4 at_;
   int layer_ = 0;
-  int plane_ = 1;
-  Real feed_ = 0;  // programmed, mm/s; 0 until the first F
-  bool rapidMode_ = true;
+  Real feed_ = 0;  // as programmed; 0 until the first F
 };
 
 TimeEstimate EstimateProgram(const NcProgram& program, const EstimateSettings& settings);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/Paths.h"
+#include "drawing/Entity.h"
 #include "link/UniLog.h"
 #include "shell/MachineState.h"
 #include "tests/nc/ProgramLines.h"
@@ -121,10 +122,17 @@ TEST_F(NcFilesTest, LoadShowsACompletedProgramAndKeepsTheViewOfAStoppedOne) {
   dir_.WriteBytes("Part.nc", "T4 (engraver)\r\nG0 X0 Y0 Z1\r\nG1 Z-1\r\nG1 X10\r\n");
   state_.Tools[0].JmNastroje = "old name";
   state_.WorkPlane = 3;
+  state_.Layers[7].Machine = state_.Layers[7].UsedByProgram = true;
+  Append(state_.MainList, std::make_unique<PointEntity>());  // a drawing loaded before
   Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_TRUE(state_.MainList.Empty());  // the loaded data is an NC program now
+  EXPECT_EQ(state_.WorkPlane, 1);
   EXPECT_EQ(state_.Tools[0].JmNastroje, "???");  // names from before are gone
   EXPECT_EQ(state_.Tools[3].JmNastroje, "engraver");
+  EXPECT_TRUE(state_.Layers[4].Machine);
   EXPECT_TRUE(state_.Layers[4].UsedByProgram);
+  EXPECT_FALSE(state_.Layers[7].Machine);
+  EXPECT_FALSE(state_.Layers[7].UsedByProgram);
   ASSERT_FALSE(state_.WorkList.Empty());
   EXPECT_EQ(state_.WorkList.Head->Layer, 4);
   EXPECT_TRUE(result.extent.Valid);
