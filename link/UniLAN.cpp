@@ -98,18 +98,21 @@ void LanTransport::Close() {
   DropSocket();
   active_ = false;
   received_.clear();
+  drainedAtMs_ = -1;
 }
 
 bool LanTransport::WriteLine(std::string_view line) {
   flooded_ = false;
   if (!active_) return false;
   received_.clear();
+  const int64_t start = clock_.NowMs();
+  const bool quiet = drainedAtMs_ >= 0 && start - drainedAtMs_ <= kInputQuietMs;
+  drainedAtMs_ = -1;
   // Unasked input goes, but only so much of it: a peer that floods the line
   // would otherwise keep this loop reading for ever.
   char discard[4096];
   size_t discarded = 0;
-  const int64_t start = clock_.NowMs();
-  for (;;) {
+  while (!quiet) {
     ssize_t n = recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -154,19 +157,25 @@ bool LanTransport::WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t
 
 bool LanTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) {
   text.clear();
+  drainedAtMs_ = -1;
   const int64_t start = clock_.NowMs();
   if (!active_) {
     clock_.SleepMs(timeoutMs);
     return false;
   }
   char buffer[4096];
+  bool tookAll = false;  // the last receive emptied the socket's queue
   for (;;) {
-    if (TakeReceivedLine(received_, maxLength, text)) return true;
+    if (TakeReceivedLine(received_, maxLength, text)) {
+      if (tookAll && received_.empty()) drainedAtMs_ = clock_.NowMs();
+      return true;
+    }
     int64_t waited = clock_.NowMs() - start;
     bool gone = false;
     if (waited <= timeoutMs) {
       ssize_t got = 0;
       gone = !WaitAndReceive(static_cast<int>(timeoutMs - waited + 1), buffer, sizeof buffer, got);
+      tookAll = got >= 0 && static_cast<size_t>(got) < sizeof buffer;
       if (!gone) {
         if (got > 0 && received_.size() + static_cast<size_t>(got) <= kReceiveCap) {
           received_.append(buffer, static_cast<size_t>(got));

@@ -113,6 +113,22 @@ TEST(SerialTransportTest, OrdinaryUserOpensThePortAndHoldsItExclusively) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(SerialTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
+  PtyPeer peer;
+  SystemClock clock;
+  SerialTransport serial(clock);
+  ASSERT_TRUE(serial.Open(peer.Path(), 38400, 'n', 1, 8));
+  std::string text;
+  for (const char* answer : {"0IP\r", "0:1\r"}) {
+    ASSERT_TRUE(serial.WriteLine("!0?\r"));
+    peer.Send(answer);
+    ASSERT_TRUE(serial.ReadLine(300, 255, text));
+    EXPECT_EQ(text + "\r", answer);
+    peer.Send("9LATE\r");
+    clock.SleepMs(20);
+  }
+}
+
 TEST(SerialTransportTest, LineCutByATimeOutIsCompletedByTheNextRead) {
   PtyPeer peer;
   SystemClock clock;
@@ -263,6 +279,25 @@ TEST(LanTransportTest, TimeOutLosesTheLastCharacterAndALateAnswerIsThrownAwayByT
   listener.Send("0:1\r");
   EXPECT_TRUE(lan.ReadLine(300, 255, text));
   EXPECT_EQ(text, "0:1");
+}
+
+// A write right after a read that took everything need not look for unasked
+// input; one that comes later still throws away what arrived after the read.
+TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
+  Listener listener;
+  SystemClock clock;
+  LanTransport lan(clock, nullptr);
+  ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
+  listener.Accept();
+  std::string text;
+  for (const char* answer : {"0IP\r", "0:1\r"}) {
+    ASSERT_TRUE(lan.WriteLine("!0?\r"));
+    listener.Send(answer);
+    ASSERT_TRUE(lan.ReadLine(300, 255, text));
+    EXPECT_EQ(text + "\r", answer);
+    listener.Send("9LATE\r");
+    clock.SleepMs(20);
+  }
 }
 
 TEST(LanTransportTest, PeerThatHangsUpEndsTheConnection) {
