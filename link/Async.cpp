@@ -139,7 +139,11 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
 }
 
 void SerialTransport::SetWaitDeciseconds(int deciseconds) {
-  if (settings_.c_cc[VTIME] == deciseconds) return;
+  // A shorter wait already set is kept (the read loop waits again for the
+  // rest, which costs a call only while nothing comes): the answers of
+  // commands and of blocks, awaited 300 and 1000 ms, then share one setting.
+  const int current = settings_.c_cc[VTIME];
+  if (current == deciseconds || (current > 0 && current < deciseconds)) return;
   settings_.c_cc[VTIME] = static_cast<cc_t>(deciseconds);
   tcsetattr(readFd_, TCSANOW, &settings_);
 }

@@ -138,10 +138,16 @@ bool LanTransport::WriteLine(std::string_view line) {
 }
 
 bool LanTransport::WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t& got) {
-  // The receive time-out is set only when it changes: most answers are
-  // awaited with the same one.
+  // The receive time-out is set only when it must change, a call saved per
+  // answer: one that ends at most a millisecond late is kept, and so is a
+  // shorter one of at least kKeptTimeoutMs (the caller's loop waits again for
+  // the rest, which costs a call only while nothing comes). So the answers
+  // of commands and of blocks, awaited 300 and 1000 ms, share one.
   waitMs = std::max(waitMs, 1);
-  if (waitMs != receiveTimeoutMs_) {
+  constexpr int kKeptTimeoutMs = 100;
+  const bool keep = receiveTimeoutMs_ > 0 && receiveTimeoutMs_ <= waitMs + 1 &&
+                    receiveTimeoutMs_ >= std::min(waitMs, kKeptTimeoutMs);
+  if (!keep) {
     timeval t{waitMs / 1000, (waitMs % 1000) * 1000};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
     receiveTimeoutMs_ = waitMs;
