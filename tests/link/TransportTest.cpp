@@ -103,6 +103,19 @@ class StoppableClock final : public Clock {
   int64_t stoppedMs_ = 0;
 };
 
+// Real time, and as much more as the test adds.
+class AdvancingClock final : public Clock {
+ public:
+  int64_t NowMs() override { return real_.NowMs() + addedMs_; }
+  void SleepMs(int ms) override { real_.SleepMs(ms); }
+  LocalTime Now() override { return real_.Now(); }
+  void Advance(int64_t ms) { addedMs_ += ms; }
+
+ private:
+  SystemClock real_;
+  int64_t addedMs_ = 0;
+};
+
 // --- serial --------------------------------------------------------------------
 
 TEST(SerialTransportTest, OpensAPseudoTerminalThatRefusesDtrAndExchangesLines) {
@@ -147,10 +160,13 @@ TEST(SerialTransportTest, OrdinaryUserOpensThePortAndHoldsItExclusively) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A write right after a read that took everything need not look for unasked
+// input; one that comes later still throws away what arrived after the read.
 TEST(SerialTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
   PtyPeer peer;
-  SystemClock clock;
+  AdvancingClock clock;
   SerialTransport serial(clock);
+  peer.Watch();
   ASSERT_TRUE(serial.Open(peer.Path(), 38400, 'n', 1, 8));
   std::string text;
   for (const char* answer : {"0IP\r", "0:1\r"}) {
@@ -159,7 +175,8 @@ TEST(SerialTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite
     ASSERT_TRUE(serial.ReadLine(300, 255, text));
     EXPECT_EQ(text + "\r", answer);
     peer.Send("9LATE\r");
-    clock.SleepMs(20);
+    peer.WaitArrived();
+    clock.Advance(kInputQuietMs + 1);
   }
 }
 
@@ -328,7 +345,7 @@ TEST(LanTransportTest, TimeOutLosesTheLastCharacterAndALateAnswerIsThrownAwayByT
 // input; one that comes later still throws away what arrived after the read.
 TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
   Listener listener;
-  SystemClock clock;
+  AdvancingClock clock;
   LanTransport lan(clock, nullptr);
   ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
   listener.Accept();
@@ -339,7 +356,8 @@ TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
     ASSERT_TRUE(lan.ReadLine(300, 255, text));
     EXPECT_EQ(text + "\r", answer);
     listener.Send("9LATE\r");
-    clock.SleepMs(20);
+    listener.WaitDelivered();
+    clock.Advance(kInputQuietMs + 1);
   }
 }
 
