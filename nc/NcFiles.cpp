@@ -23,10 +23,6 @@ namespace {
 
 constexpr size_t kWriteChunk = size_t{1} << 16;
 
-// A name without extension is an NC file.
-std::string NcFileName(const std::string& fileName) {
-  return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
-}
 
 // The work coordinates of the machine origin: where the view of a program starts.
 Vec4 MachineOriginInWork(const MachineState& state) {
@@ -92,6 +88,10 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& 
   return std::nullopt;
 }
 
+std::string NcFileName(const std::string& fileName) {
+  return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
+}
+
 std::string FirstMoveMessage(int tool) {
   return "Neúplně definovaný první pojezd po výměně nástroje T" + std::to_string(tool) +
          "\r\nMá být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.";
@@ -108,7 +108,7 @@ GcodeSettings GcodeSettingsOf(const MachineState& state) {
 
 Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
                         Operator& op, TLog& log, const LoadProgress& progress,
-                        NcInputKind chosen) {
+                        NcInputKind chosen, const bool* cancel) {
   Reload3DResult result;
   // 1.
   log.Event("Parse NC");
@@ -139,11 +139,16 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     NcProgram program;
     uint8_t plane = state.WorkPlane;
     bool noAFeed = state.GcodeNoAFeed;
-    GcodeJob job{state.GcodeCfg, GcodeSettingsOf(state), program, plane, noAFeed, result.ignored};
+    GcodeJob job{state.GcodeCfg, GcodeSettingsOf(state), program, plane, noAFeed, result.ignored,
+                 cancel};
     TranslateProgress percent;
     if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
     result.outcome =
         TranslateNcInput(fs::path(name), kind, job, result.warnings, paths, op, log, percent);
+    if (result.outcome.status == TranslateStatus::Cancelled) {
+      log.Event("Parse NC Cancel");
+      return result;
+    }
     if (result.outcome.status == TranslateStatus::Missing) {
       // Gone or locked between the look and the open.
       unreadable(CheckReadable(name).value_or(IoError{name, EIO, "read"}));
