@@ -42,7 +42,8 @@ namespace tessil {
 
 namespace {
 
-constexpr int kPanelSetWidth = 250;  // px
+constexpr int kPanelSetWidth = 250;   // px
+constexpr int kPanelMillWidth = 300;  // px: feed with its unit, the override and its buttons
 constexpr int kRefLabelWidth = 67;   // px of the reference point labels at the usual font
 
 QLabel* ValueLabel(QWidget* parent, const QString& name) {
@@ -283,7 +284,7 @@ QWidget* TMainForm::BuildPanelSet() {
 QWidget* TMainForm::BuildPanelMill() {
   auto* panel = new QFrame(this);
   panel->setObjectName("PanelMill");
-  panel->setFixedWidth(kPanelSetWidth);
+  panel->setFixedWidth(kPanelMillWidth);
   panel->setFrameShape(QFrame::StyledPanel);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -306,6 +307,7 @@ QWidget* TMainForm::BuildPanelMill() {
     value = ValueLabel(panel, QString("Lb") + (row == 1 ? "Feed" : "Speed"));
     percent = ValueLabel(panel, QString("Lb") + (row == 1 ? "Feed" : "Speed") + "Percent");
     percent->setMinimumWidth(40);
+    value->setMinimumWidth(110);
     grid->addWidget(value, row, 1);
     grid->addWidget(percent, row, 2);
     auto* buttons = new QHBoxLayout;

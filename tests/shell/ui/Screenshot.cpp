@@ -5,7 +5,7 @@
 //   tessil_screenshot OUT_DIR     (run with QT_QPA_PLATFORM=offscreen)
 //
 // Writes OUT_DIR/main-idle.png, OUT_DIR/main-view-detail.png and
-// OUT_DIR/main-run.png (the machining cycle at the program's rounded corner,
+// OUT_DIR/main-run.png (the machining cycle in the program's rounded corner,
 // the machining panel shown; the run is then ended and the machine parks).
 
 #include <QApplication>
@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
   const fs::path detail = out / "main-view-detail.png";
   picture.copy(around).scaled(around.size() * 3).save(QString::fromStdString(detail.string()));
   std::printf("%s\n", detail.c_str());
-  // The run: grabbed at the rounded corner, then ended there.
+  // The run: grabbed once the tool is in the rounded corner (machine Y
+  // beyond 130 mm on the demo's square), then ended there.
   const fs::path run = out / "main-run.png";
   bool grabbed = false;
   pump.during = [&] {
-    if (grabbed || !form.Cycle().Running() || state.Engine.LineText.find("G3") == std::string::npos)
-      return;
+    if (grabbed || !form.Cycle().Running() || state.MachinePos.Y < 130) return;
     grabbed = form.grab().save(QString::fromStdString(run.string()));
     state.Engine.RunEndRequest = true;
   };
