@@ -219,9 +219,16 @@ QWidget* TMainForm::BuildPanelSet() {
   editButton_->setEnabled(false);
   auto* cycleStart = PanelButton("Obrábění", "SBtnPanelCycleStart", data);
   cycleStart->setStyleSheet("font-weight: bold;");
-  connect(open2D, &QPushButton::clicked, this, &TMainForm::Load2D);
-  connect(open3D, &QPushButton::clicked, this, &TMainForm::Load3D);
-  connect(save2DButton_, &QPushButton::clicked, this, &TMainForm::Save2D);
+  // The menu commands behind them, key permission included.
+  connect(open2D, &QPushButton::clicked, this, [this] {
+    if (KeyPermission()) Load2D();
+  });
+  connect(open3D, &QPushButton::clicked, this, [this] {
+    if (KeyPermission()) Load3D();
+  });
+  connect(save2DButton_, &QPushButton::clicked, this, [this] {
+    if (KeyPermission()) Save2D();
+  });
   connect(editButton_, &QPushButton::clicked, this, &TMainForm::EditGcode);
   connect(cycleStart, &QPushButton::clicked, this, [this] { StartCycle(); });
   dataGrid->addWidget(open2D, 0, 0);
@@ -789,6 +796,11 @@ void TMainForm::TimerWarningTick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // The link must not close under a running program: end the run first ("Konec").
+  if (cycle_->Running()) {
+    event->ignore();
+    return;
+  }
   if (app_.FormClose()) {
     timSwitchMain_->stop();
     event->accept();

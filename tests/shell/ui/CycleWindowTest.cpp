@@ -171,6 +171,8 @@ TEST_F(CycleWindowTest, DemoProgramSteppedResumedPausedAndEnded) {
         // The stop would open the interrupt dialog at the next move: the
         // test takes it back and ends the run instead.
         state.Line.Requests = MoveRequests{};
+        // The window stays open while a program runs: the link is not closed under it.
+        EXPECT_FALSE(form.close());
         QTest::keyClick(keys, Qt::Key_E);
         EXPECT_TRUE(state.Engine.RunEndRequest);
         ++phase;
