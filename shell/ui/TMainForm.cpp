@@ -25,6 +25,7 @@
 #include "drawing/ui/View2DWidget.h"
 #include "machine/Interrupt.h"
 #include "machine/RefMove.h"
+#include "machine/WorkTime.h"
 #include "nc/NcFiles.h"
 #include "shell/DrawingFiles.h"
 #include "shell/MainFiles.h"
@@ -688,9 +689,12 @@ void TMainForm::ShowSpindle(long long rpm, int percent) {
 }
 
 void TMainForm::ShowRunTimes(double toolMinutes, double totalMinutes) {
-  runTimes_->setText(QString("Nástroj %1 minut, celkem %2 minut")
-                         .arg(toolMinutes, 0, 'f', 3)
-                         .arg(totalMinutes, 0, 'f', 3));
+  // Beside each its estimate, from the estimate taken as the cycle started.
+  const int tool = app_.State().Engine.CurrentTool;
+  const Real toolEstimate =
+      tool >= 1 && tool <= kToolCount ? estimate_.Rows[static_cast<size_t>(tool)].SumS() / 60 : 0;
+  runTimes_->setText(Q(RunTimesText(toolMinutes, toolEstimate, totalMinutes,
+                                    estimate_.Total().SumS() / 60)));
 }
 
 // --- what the machining cycle shows ---------------------------------------------------
@@ -716,7 +720,7 @@ void TMainForm::StepButtons(bool shown) {
 }
 
 void TMainForm::FillEstimate() {
-  // The estimate window reads the loaded data when it is opened.
+  estimate_ = EstimateLoadedData(app_.State());
 }
 
 void TMainForm::RunBegins() {

@@ -18,6 +18,7 @@
 #include "shell/MachiningCycle.h"
 #include "shell/MainKeys.h"
 #include "shell/MainView.h"
+#include "nc/TimeEstimate.h"
 #include "shell/StatusDisplay.h"
 
 class QAction;
@@ -146,6 +147,7 @@ class TMainForm : public QMainWindow,
   bool symbols_ = true;  // SymbolsMNU
   StatusTexts texts_;
   DataExtent extent_;
+  TimeEstimate estimate_;  // of the data of the cycle that runs
   bool minMaxGlobal_ = false;  // the extent panel shows machine coordinates
   Vec2 zoomCentre_;            // the last pointer position over the view, machine mm
   bool hasZoomCentre_ = false;
