@@ -9,6 +9,7 @@
 #include "nc/NcLine.h"
 #include "shell/DrawingFiles.h"
 #include "shell/InputWatch.h"
+#include "shell/StateSlices.h"
 #include "shell/StatusDisplay.h"
 
 namespace tessil {
@@ -49,7 +50,7 @@ int64_t RunDownSeconds(int32_t waitTime10, int64_t counter, int64_t sinceStopMs)
 }
 
 bool CornersFitTravel(const Vec4& workMin, const Vec4& workMax, const MachineState& state) {
-  return DataFitsTravel(NcExtent{true, workMin, workMax}, state);
+  return DataFitsTravel(NcExtent{true, workMin, workMax}, TravelSpaceOf(state));
 }
 
 NcProgram MachinedLines(const NcProgram& program, const LayerTable& layers) {

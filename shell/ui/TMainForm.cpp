@@ -30,6 +30,7 @@
 #include "shell/DrawingFiles.h"
 #include "shell/MainFiles.h"
 #include "shell/NcInputLoad.h"
+#include "shell/StateSlices.h"
 #include "shell/TessilApp.h"
 #include "shell/Toolpaths.h"
 #include "shell/ui/SmallDialogs.h"
@@ -624,7 +625,7 @@ void TMainForm::Save3D() {
   MachineState& state = app_.State();
   // A drawing's program is made afresh from what the drawing says now.
   RegenerateToolpaths(state, app_.GetPaths(), app_.GetClock(), app_.Op(), app_.Log());
-  Save3DAs(state, app_.GetPaths(), app_.Op(), app_.Log());
+  Save3DAs(NcDocumentSlice(state), app_.GetPaths(), app_.Op(), app_.Log());
 }
 
 // --- the machine commands -----------------------------------------------------------
