@@ -22,10 +22,6 @@ namespace {
 
 constexpr size_t kWriteChunk = size_t{1} << 16;
 
-// A name without extension is an NC file.
-std::string NcFileName(const std::string& fileName) {
-  return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
-}
 
 // The work coordinates of the machine origin in X, Y and Z: where the view
 // of a program starts.
@@ -92,13 +88,18 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& 
   return std::nullopt;
 }
 
+std::string NcFileName(const std::string& fileName) {
+  return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
+}
+
 std::string FirstMoveMessage(int tool) {
   return "Neúplně definovaný první pojezd po výměně nástroje T" + std::to_string(tool) +
          "\r\nMá být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.";
 }
 
 Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths& paths,
-                        Operator& op, TLog& log, const LoadProgress& progress, NcInputKind chosen) {
+                        Operator& op, TLog& log, const LoadProgress& progress, NcInputKind chosen,
+                        const bool* cancel) {
   Reload3DResult result;
   log.Event("Parse NC");
   const std::string name = NcFileName(fileName);
@@ -128,11 +129,15 @@ Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths
     NcProgram program;
     uint8_t plane = doc.WorkPlane;
     bool noAFeed = doc.GcodeNoAFeed;
-    GcodeJob job{doc.GcodeCfg, doc.Gcode, program, plane, noAFeed, result.ignored};
+    GcodeJob job{doc.GcodeCfg, doc.Gcode, program, plane, noAFeed, result.ignored, cancel};
     TranslateProgress percent;
     if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
     result.outcome =
         TranslateNcInput(fs::path(name), kind, job, result.warnings, paths, op, log, percent);
+    if (result.outcome.status == TranslateStatus::Cancelled) {
+      log.Event("Parse NC Cancel");
+      return result;
+    }
     if (result.outcome.status == TranslateStatus::Missing) {
       // Gone or locked between the look and the open.
       unreadable(CheckReadable(name).value_or(IoError{name, EIO, "read"}));

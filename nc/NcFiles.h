@@ -35,6 +35,9 @@ using LoadProgress = std::function<void(const std::string& text, int percent)>;
 std::optional<IoError> WriteNcProgram(const NcProgram& program, const std::filesystem::path& path,
                                       const TranslateProgress& progress = {});
 
+// A name without extension is an NC file: ".nc" added.
+std::string NcFileName(const std::string& fileName);
+
 // The message for a first move after a tool change that lacks a coordinate.
 std::string FirstMoveMessage(int tool);
 
@@ -76,9 +79,11 @@ struct Reload3DResult {
 // `chosen` is the filter of the open dialog: a file of an Extenze extension
 // is read as plain G-code or, with the FC16 filter, as FC16; a *.ncp file as
 // NCP.
+// A G-code load the operator cancels (`cancel` set while the progress shows)
+// loads nothing: the program in memory stays.
 Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths& paths,
                         Operator& op, TLog& log, const LoadProgress& progress = {},
-                        NcInputKind chosen = NcInputKind::Gcode);
+                        NcInputKind chosen = NcInputKind::Gcode, const bool* cancel = nullptr);
 
 // "Načíst 3D" after the open dialog: the plane back to XY, every tool name
 // "???", the log line, then Reload3D.

@@ -48,6 +48,7 @@ enum class TranslateStatus {
   ToolOutOfRange,       // a T word outside 1..64 stopped translation; the operator was told
   IncompleteFirstMove,  // the first move after a T lacked a coordinate; the caller tells them
   LineRefused,          // a line could not be translated as written; the operator was told
+  Cancelled,            // the operator cancelled the load; what was read is of no use
 };
 
 struct TranslateOutcome {
@@ -57,7 +58,8 @@ struct TranslateOutcome {
 
   bool Stopped() const {
     return status == TranslateStatus::ToolOutOfRange ||
-           status == TranslateStatus::IncompleteFirstMove || status == TranslateStatus::LineRefused;
+           status == TranslateStatus::IncompleteFirstMove || status == TranslateStatus::LineRefused ||
+           status == TranslateStatus::Cancelled;
   }
 };
 
@@ -244,6 +246,9 @@ struct GcodeJob {
   uint8_t& WorkPlane;                // the plane to start in; the plane at the end
   bool& GcodeNoAFeed;                // set, and cleared by a G1 move with an A word
   std::vector<std::string>& Ignored; // lines not understood (MemoIgnore)
+  // Set by the operator's "cancel" in the message window of a long load;
+  // looked at with each progress step. Null: the load cannot be cancelled.
+  const bool* Cancel = nullptr;
 };
 
 // Translates a G-code file into job.Program. A file that does not exist

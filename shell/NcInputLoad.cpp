@@ -7,8 +7,8 @@ namespace tessil {
 
 NcInputResult ReloadNcInput(MachineState& state, const std::string& fileName, NcInputKind chosen,
                             const Paths& paths, Operator& op, TLog& log,
-                            const LoadProgress& progress) {
-  return Reload3D(NcDocumentSlice(state), fileName, paths, op, log, progress, chosen);
+                            const LoadProgress& progress, const bool* cancel) {
+  return Reload3D(NcDocumentSlice(state), fileName, paths, op, log, progress, chosen, cancel);
 }
 
 NcInputResult LoadNcInput(MachineState& state, const std::string& fileName, NcInputKind chosen,

@@ -26,7 +26,7 @@ using NcInputResult = Reload3DResult;
 // and says nothing.
 NcInputResult ReloadNcInput(MachineState& state, const std::string& fileName, NcInputKind chosen,
                             const Paths& paths, Operator& op, TLog& log,
-                            const LoadProgress& progress = {});
+                            const LoadProgress& progress = {}, const bool* cancel = nullptr);
 
 // After the open dialog: the plane back to XY, every tool name "???", the
 // log line "Data3D Open:", then ReloadNcInput.

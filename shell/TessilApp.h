@@ -61,6 +61,10 @@ class TessilApp {
 
   MachineState& State() { return state_; }
   TLog& Log() { return log_; }
+  Operator& Op() { return op_; }
+  const Paths& GetPaths() const { return paths_; }
+  Clock& GetClock() { return clock_; }
+  Pump& GetPump() { return pump_; }
   // The controller link, over the link settings and state of MachineState.
   ControllerLink& Link() { return link_; }
   // The execution engine on that link; its face and hand-overs are the window's.

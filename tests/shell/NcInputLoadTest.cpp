@@ -88,3 +88,34 @@ TEST_F(NcInputLoadTest, PlainFilterReadsTheSameFileAsGcode) {
 
 }  // namespace
 }  // namespace tessil
+
+namespace tessil {
+namespace {
+
+TEST_F(NcInputLoadTest, CancelledLoadKeepsTheProgramLoadedBefore) {
+  state_.NcProgram.Append("N1 G0 X1.0 Y2.0 Z3.0 A0.0");
+  std::string text = "T1\r\nG0 X0 Y0 Z0\r\n";
+  for (int i = 0; i < 500; ++i) text += "G1 X" + std::to_string(i % 50) + " F5\r\n";
+  dir_.WriteBytes("Long.nc", text);
+
+  bool cancel = false;
+  std::vector<int> shown;
+  NcInputResult result = ReloadNcInput(
+      state_, "Long.nc", NcInputKind::Gcode, paths_, op_, log_,
+      [&](const std::string& what, int percent) {
+        EXPECT_EQ(what, "Načítám soubor");
+        shown.push_back(percent);
+        cancel = percent > 0;  // the operator presses the button once the bar moves
+      },
+      &cancel);
+  EXPECT_FALSE(result.loaded);
+  EXPECT_EQ(result.outcome.status, TranslateStatus::Cancelled);
+  ASSERT_EQ(state_.NcProgram.Size(), 1u);
+  EXPECT_EQ(*state_.NcProgram.begin(), "N1 G0 X1.0 Y2.0 Z3.0 A0.0");
+  EXPECT_GE(shown.size(), 2u);
+  EXPECT_FALSE(fs::exists(dir_ / "Control.nc"));
+  EXPECT_EQ(LoggedEvents(dir_), (Lines{"Parse NC", "Parse NC Cancel"}));
+}
+
+}  // namespace
+}  // namespace tessil

@@ -4,7 +4,9 @@
 //
 //   tessil_screenshot OUT_DIR     (run with QT_QPA_PLATFORM=offscreen)
 //
-// Writes OUT_DIR/main-idle.png.
+// Writes OUT_DIR/main-idle.png, OUT_DIR/main-view-detail.png and
+// OUT_DIR/main-run.png (the machining cycle in the program's rounded corner,
+// the machining panel shown; the run is then ended and the machine parks).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "base/Clock.h"
 #include "base/Operator.h"
@@ -34,6 +37,16 @@ class QuietOperator final : public Operator {
     std::fprintf(stderr, "prompt: %s\n", prompt.text.substr(0, 60).c_str());
     return prompt.buttons.empty() ? 0 : static_cast<int>(prompt.buttons.size()) - 1;
   }
+};
+
+// The window's message loop inside the run; `during` looks in on each call.
+class GrabPump final : public Pump {
+ public:
+  void ProcessMessages() override {
+    QApplication::processEvents();
+    if (during) during();
+  }
+  std::function<void()> during;
 };
 
 void WaitUntil(const std::function<bool()>& done, int limitMs) {
@@ -61,7 +74,7 @@ int main(int argc, char** argv) {
   Paths paths(home);
   SystemClock clock;
   QuietOperator op;
-  NoPump pump;
+  GrabPump pump;
   MachineState state;
   TLog log(paths, clock, &op);
   sim::ControllerSim controller{sim::SimConfig{}};
@@ -98,6 +111,22 @@ int main(int argc, char** argv) {
   const fs::path detail = out / "main-view-detail.png";
   picture.copy(around).scaled(around.size() * 3).save(QString::fromStdString(detail.string()));
   std::printf("%s\n", detail.c_str());
+  // The run: grabbed once the tool is in the rounded corner (machine Y
+  // beyond 130 mm on the demo's square), then ended there.
+  const fs::path run = out / "main-run.png";
+  bool grabbed = false;
+  pump.during = [&] {
+    if (grabbed || !form.Cycle().Running() || state.MachinePos.Y < 130) return;
+    grabbed = form.grab().save(QString::fromStdString(run.string()));
+    state.Engine.RunEndRequest = true;
+  };
+  form.StartCycle();
+  pump.during = nullptr;
+  if (!grabbed) {
+    std::fprintf(stderr, "cannot write %s\n", run.c_str());
+    return 1;
+  }
+  std::printf("%s\n", run.c_str());
   form.hide();
   return 0;
 }
