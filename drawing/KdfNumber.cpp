@@ -21,22 +21,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Decimal digits of v, written backwards ending at `end`; returns the start.
-char* WriteDigits(uint64_t v, char* end) {
-  while (v >= 100) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * v, 2);
-  } else {
-    *--end = static_cast<char>('0' + v);
-  }
-  return end;
-}
-
 // "%.12Lf" of the value with a point whatever the locale, trailing zeros
 // removed, one digit kept after the point; cut to `cut` characters first
 // (never into the integer part) when `cut` is not 0.
@@ -61,38 +45,70 @@ std::string Fixed12Text(Real value, size_t cut = 0) {
   return text;
 }
 
-// Appends `value`, below 1e6 in magnitude, with at most `decimals` (9 or
-// 12) decimals, trailing zeros removed, one digit kept after the point. The
-// value scaled by 10^decimals stays below 1e18, so that it is a whole number
-// in 64 bits; the scaling's rounding error (below 0.06 of the last decimal)
-// moves only values that lie within it of a half, and a text with no more
-// decimals than that reads back and prints again the same.
-void AppendSmall(std::string& out, Real value, int decimals) {
-  // Half away from zero; the sum is exact below 2^62.
-  const Real scaled = value * kPow10[decimals];
-  const auto whole = static_cast<long long>(scaled + (scaled < 0 ? -0.5L : 0.5L));
-  if (whole == 0) {
+// Decimal digits of v, written backwards ending at `end`; returns the start.
+// Below 2^32 the divisions by 100 are the cheaper 32-bit ones.
+char* WriteDigits(uint32_t v, char* end) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// The whole number nearest below `h` (0 <= h < 2^62): rounded to a whole
+// number in the current rounding mode, and taken one back when that went up.
+// (A cast would switch the rounding mode twice for every number.)
+uint64_t WholeBelow(Real h) {
+  long long whole = std::llrint(h);
+  if (static_cast<Real>(whole) > h) --whole;
+  return static_cast<uint64_t>(whole);
+}
+
+// Appends `value`, below 1e6 in magnitude, with at most 9 decimals,
+// trailing zeros removed, one digit kept after the point. The value scaled
+// by 10^9 stays below 1e15, so that it is a whole number in 64 bits; the
+// scaling's rounding error (below 0.06 of the last decimal) moves only
+// values that lie within it of a half, and a text with no more decimals than
+// that reads back and prints again the same.
+void AppendSmall(std::string& out, Real value) {
+  constexpr uint32_t kUnit = 1'000'000'000;
+  // Half away from zero: the magnitude plus a half, cut (the sum is exact
+  // below 2^62, and rounds alike whatever the sign).
+  const Real scaled = value * static_cast<Real>(kUnit);
+  const uint64_t magnitude = WholeBelow(std::fabs(scaled) + 0.5L);
+  if (magnitude == 0) {
     out += "0.0";
     return;
   }
-  const uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
-  const uint64_t unit = static_cast<uint64_t>(kPow10[decimals]);
-  char buffer[48];
+  char buffer[32];
   char* end = buffer + sizeof buffer;
-  uint64_t fraction = magnitude % unit;
-  int digits = decimals;
+  uint32_t fraction = static_cast<uint32_t>(magnitude % kUnit);
   if (fraction == 0) {
     *--end = '0';
   } else {
-    while (fraction % 1000 == 0) fraction /= 1000, digits -= 3;
+    int digits = 9;  // the decimals left once the trailing zeros are cut
+    if (fraction % 1'000'000 == 0) {
+      fraction /= 1'000'000;
+      digits = 3;
+    } else if (fraction % 1000 == 0) {
+      fraction /= 1000;
+      digits = 6;
+    }
     while (fraction % 10 == 0) fraction /= 10, --digits;
     char* const digitsEnd = end;
     end = WriteDigits(fraction, end);
     while (digitsEnd - end < digits) *--end = '0';
   }
   *--end = '.';
-  end = WriteDigits(magnitude / unit, end);
-  if (whole < 0) *--end = '-';
+  end = WriteDigits(static_cast<uint32_t>(magnitude / kUnit), end);
+  if (scaled < 0) *--end = '-';
   out.append(end, static_cast<size_t>(buffer + sizeof buffer - end));
 }
 
@@ -106,7 +122,7 @@ void AppendKdfNumber(std::string& out, Real value) {
     return;
   }
   if (std::fabs(value) < kSmall) {
-    AppendSmall(out, value, 9);
+    AppendSmall(out, value);
     return;
   }
   const Real scaled = value * 1e9L;

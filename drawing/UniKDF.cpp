@@ -91,38 +91,50 @@ std::string_view TrimRightBlanks(std::string_view text) {
 
 // --- writing -------------------------------------------------------------------
 
-class LineOut {
+// The text of the lines written, ended by CR LF, gathered into chunks of
+// about 64 KiB: a writer appends straight into the chunk, and a million
+// vertex lines cost a few hundred writes to the file. Without a file the
+// whole text is kept (for KdfEntityLines).
+class TextOut {
  public:
-  virtual ~LineOut() = default;
-  virtual void Line(std::string_view line) = 0;
-};
+  explicit TextOut(TextFileWriter* file) : file_(file) { text_.reserve(kChunk + 4096); }
 
-class VectorOut final : public LineOut {
- public:
-  void Line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
-// Lines gathered into chunks of about 64 KiB, each handed to the text file
-// writer as one "line" whose inner line ends are already in place: a million
-// vertex lines cost a few hundred writes instead of two million.
-class FileOut final : public LineOut {
- public:
-  explicit FileOut(TextFileWriter& file) : file_(file) { chunk_.reserve(kChunk + 256); }
-  void Line(std::string_view line) override {
-    if (!chunk_.empty()) chunk_ += "\r\n";
-    chunk_ += line;
-    if (chunk_.size() >= kChunk) Flush();
+  // The text to append the next line to (without its line end).
+  std::string& NewLine() {
+    if (lines_++ > 0) text_ += "\r\n";
+    return text_;
   }
+  // The line appended is complete.
+  void EndLine() {
+    if (file_ != nullptr && text_.size() >= kChunk) Flush();
+  }
+  void Line(std::string_view line) {
+    NewLine() += line;
+    EndLine();
+  }
+  // The text file writer adds the last line end of a chunk; a chunk of one
+  // empty line is that line end alone.
   void Flush() {
-    if (!chunk_.empty()) file_.WriteLine(chunk_);
-    chunk_.clear();
+    if (file_ != nullptr && lines_ > 0) file_->WriteLine(text_);
+    text_.clear();
+    lines_ = 0;
+  }
+  // Everything written, line by line (no line holds a line end).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (size_t at = 0; lines.size() < lines_;) {
+      const size_t end = std::min(text_.find("\r\n", at), text_.size());
+      lines.emplace_back(text_, at, end - at);
+      at = end + 2;
+    }
+    return lines;
   }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
-  TextFileWriter& file_;
-  std::string chunk_;
+  TextFileWriter* file_;
+  std::string text_;
+  size_t lines_ = 0;  // lines in text_
 };
 
 const std::string& LayerName(const LayerTable& layers, uint8_t layer) {
@@ -131,41 +143,44 @@ const std::string& LayerName(const LayerTable& layers, uint8_t layer) {
 
 class EntityWriter {
  public:
-  EntityWriter(LineOut& out, const LayerTable& layers) : out_(out), layers_(layers) {}
+  EntityWriter(TextOut& out, const LayerTable& layers) : out_(out), layers_(layers) {}
 
   void List(const EntityList& list) {
     for (const Entity& e : list) One(e);
   }
 
  private:
-  void Begin() { line_.assign(prefix_); }
-  void Emit() { out_.Line(line_); }
-  void Keyword(const char* word) {
+  void Begin() {
+    line_ = &out_.NewLine();
+    *line_ += prefix_;
+  }
+  void Emit() { out_.EndLine(); }
+  void Keyword(std::string_view word) {
     Begin();
-    line_ += word;
+    *line_ += word;
     Emit();
   }
   void Layer(const Entity& e) {
     Begin();
-    line_ += "  Layer=";
-    line_ += OneLine(LayerName(layers_, e.Layer));
+    *line_ += "  Layer="sv;
+    *line_ += OneLine(LayerName(layers_, e.Layer));
     Emit();
   }
-  void Value(const char* key, Real v) {
-    line_ += key;
-    AppendKdfNumber(line_, v);
+  void Value(std::string_view key, Real v) {
+    *line_ += key;
+    AppendKdfNumber(*line_, v);
   }
-  void Value3D(const char* key, Real v) {
-    line_ += key;
-    AppendFixed12(line_, v);
+  void Value3D(std::string_view key, Real v) {
+    *line_ += key;
+    AppendFixed12(*line_, v);
   }
-  void TextKey(const char* key, std::string_view value) {
+  void TextKey(std::string_view key, std::string_view value) {
     Begin();
-    line_ += key;
-    line_ += value;
+    *line_ += key;
+    *line_ += value;
     Emit();
   }
-  void NumberKey(const char* key, Real v) {
+  void NumberKey(std::string_view key, Real v) {
     Begin();
     Value(key, v);
     Emit();
@@ -175,90 +190,90 @@ class EntityWriter {
     switch (e.Type) {
       case EntityType::Point: {
         const auto& p = static_cast<const PointEntity&>(e);
-        Keyword("POINT");
+        Keyword("POINT"sv);
         Layer(e);
         Begin();
-        Value("  Start x=", p.X);
-        Value(" y=", p.Y);
+        Value("  Start x="sv, p.X);
+        Value(" y="sv, p.Y);
         Emit();
-        Keyword("ENDPOINT");
+        Keyword("ENDPOINT"sv);
         break;
       }
       case EntityType::Pline: {
         const auto& p = static_cast<const PlineEntity&>(e);
-        Keyword("PLINE");
+        Keyword("PLINE"sv);
         Layer(e);
         Begin();
-        Value("  Start x=", p.X);
-        Value(" y=", p.Y);
+        Value("  Start x="sv, p.X);
+        Value(" y="sv, p.Y);
         Emit();
         for (const PlineVertex& v : p.Vertices) {
           Begin();
           const bool arc = std::fabs(v.A) >= kStraight;
-          Value(arc ? "  ArcTo  x=" : "  LineTo x=", v.X);
-          Value(" y=", v.Y);
-          if (arc) Value("  a=", v.A * kRadToDeg);
+          Value(arc ? "  ArcTo  x="sv : "  LineTo x="sv, v.X);
+          Value(" y="sv, v.Y);
+          if (arc) Value("  a="sv, v.A * kRadToDeg);
           Emit();
         }
-        Keyword("ENDPLINE");
+        Keyword("ENDPLINE"sv);
         break;
       }
       case EntityType::Pline3D: {
         const auto& p = static_cast<const Pline3DEntity&>(e);
-        Keyword("PLINE3D");
+        Keyword("PLINE3D"sv);
         Layer(e);
         Begin();
-        Value3D("  Start x=", p.X);
-        Value3D(" y=", p.Y);
-        Value3D(" z=", p.Z);
+        Value3D("  Start x="sv, p.X);
+        Value3D(" y="sv, p.Y);
+        Value3D(" z="sv, p.Z);
         Emit();
         for (const Pline3DVertex& v : p.Vertices) {
           Begin();
           const bool arc = std::fabs(v.A) >= kStraight;
-          Value3D(arc ? "  ArcTo  x=" : "  LineTo x=", v.X);
-          Value3D(" y=", v.Y);
-          Value3D(" z=", v.Z);
-          if (arc) Value3D("  a=", v.A * kRadToDeg);
+          Value3D(arc ? "  ArcTo  x="sv : "  LineTo x="sv, v.X);
+          Value3D(" y="sv, v.Y);
+          Value3D(" z="sv, v.Z);
+          if (arc) Value3D("  a="sv, v.A * kRadToDeg);
           Emit();
         }
-        Keyword("ENDPLINE3D");
+        Keyword("ENDPLINE3D"sv);
         break;
       }
       case EntityType::Text: {
         const auto& t = static_cast<const TextEntity&>(e);
-        Keyword("TEXT");
+        Keyword("TEXT"sv);
         Layer(e);
-        TextKey("  Text=", OneLine(t.Text));
-        TextKey("  Font=", OneLine(t.Font));
-        NumberKey("  Heigth=", t.Heigth);
-        NumberKey("  WidthFactor=", t.WidthFactor);
-        NumberKey("  Rotate=", t.Rotate * kRadToDeg);
-        NumberKey("  Angle=", t.Angle * kRadToDeg);
-        TextKey("  MirrorY=", t.MirrorY ? "TRUE" : "FALSE");
-        NumberKey("  OriginX=", t.OriginX);
-        NumberKey("  OriginY=", t.OriginY);
-        TextKey("  Justify=", std::to_string(t.Justify));
-        Keyword("ENDTEXT");
+        TextKey("  Text="sv, OneLine(t.Text));
+        TextKey("  Font="sv, OneLine(t.Font));
+        NumberKey("  Heigth="sv, t.Heigth);
+        NumberKey("  WidthFactor="sv, t.WidthFactor);
+        NumberKey("  Rotate="sv, t.Rotate * kRadToDeg);
+        NumberKey("  Angle="sv, t.Angle * kRadToDeg);
+        TextKey("  MirrorY="sv, t.MirrorY ? "TRUE" : "FALSE");
+        NumberKey("  OriginX="sv, t.OriginX);
+        NumberKey("  OriginY="sv, t.OriginY);
+        TextKey("  Justify="sv, std::to_string(t.Justify));
+        Keyword("ENDTEXT"sv);
         break;
       }
       case EntityType::Group: {
-        Keyword("GROUP");
+        Keyword("GROUP"sv);
         prefix_ += "  ";
         List(static_cast<const GroupEntity&>(e).Children);
         prefix_.resize(prefix_.size() - 2);
-        Keyword("ENDGROUP");
+        Keyword("ENDGROUP"sv);
         break;
       }
     }
   }
 
-  LineOut& out_;
+  TextOut& out_;
   const LayerTable& layers_;
-  std::string prefix_;  // two blanks per level of group nesting
-  std::string line_;
+  std::string prefix_;              // two blanks per level of group nesting
+  std::string* line_ = nullptr;     // the line being written
 };
 
-void WriteHead(LineOut& out, const KdfSideData& side, const LocalTime& now) {
+void WriteHead(TextOut& out, const KdfSideData& side, const LocalTime& now) {
   out.Line(kKdfVersionLine);
   out.Line("Date=" + ShortDate(now));
   out.Line("Time=" + ShortTime(now));
@@ -740,9 +755,9 @@ class KdfReader {
 }  // namespace
 
 std::vector<std::string> KdfEntityLines(const EntityList& list, const LayerTable& layers) {
-  VectorOut out;
+  TextOut out(nullptr);
   EntityWriter(out, layers).List(list);
-  return std::move(out.lines);
+  return out.Lines();
 }
 
 std::optional<IoError> WriteKdf(const std::filesystem::path& path, const EntityList& list,
@@ -750,7 +765,7 @@ std::optional<IoError> WriteKdf(const std::filesystem::path& path, const EntityL
                                 const LocalTime& now) {
   TextFileWriter file;
   if (file.Open(path, TextFileWriter::Mode::Create)) {
-    FileOut out(file);
+    TextOut out(&file);
     WriteHead(out, side, now);
     out.Line("OBJECTS");
     EntityWriter(out, layers).List(list);
