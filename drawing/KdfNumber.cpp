@@ -143,6 +143,29 @@ std::string FormatNcStyle(Real value) {
   return Fixed12Text(value, 20);
 }
 
+const char* ScanShortDecimal(const char* p, const char* end, Real& value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  uint64_t mantissa = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+  const char* const point = p;
+  if (p == first) return nullptr;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+    if (p == point + 1) return nullptr;  // "5." is left to the general conversion
+  }
+  const int decimals = p == point ? 0 : static_cast<int>(p - point - 1);
+  // At most 19 digits (the point not counted): the mantissa is exact.
+  if ((p - first) - (p == point ? 0 : 1) > 19) return nullptr;
+  if (p < end && (*p == '.' || *p == 'e' || *p == 'E')) return nullptr;
+  // As ParsePlainDecimal: both operands exact, one correctly rounded division.
+  const Real v = static_cast<Real>(mantissa) / kPow10[decimals];
+  value = negative ? -v : v;
+  return p;
+}
+
 bool ParsePlainDecimal(std::string_view text, Real& value) {
   const char* p = text.data();
   const char* const end = p + text.size();

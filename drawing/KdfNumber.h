@@ -34,4 +34,12 @@ std::string FormatNcStyle(Real value);
 // False, leaving `value` as it was, for a text that does not convert.
 bool ParsePlainDecimal(std::string_view text, Real& value);
 
+// The common short form at the start of [p, end): an optional "-", at most
+// 19 digits in all, with at most one point between digits ("12.5", "-0.001",
+// "7"), followed by the end or a character that is neither a digit, a point
+// nor an exponent letter. Returns where the number ends, with `value` as
+// ParsePlainDecimal gives it for that text; null, `value` unchanged, for
+// anything else (which ParsePlainDecimal may still convert).
+const char* ScanShortDecimal(const char* p, const char* end, Real& value);
+
 }  // namespace tessil

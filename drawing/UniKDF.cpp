@@ -312,9 +312,9 @@ class KdfReader {
     ResetPassTables(side_.Tools);
   }
 
-  void Line(size_t lineNo, const std::string& line) {
+  void Line(size_t lineNo, std::string_view line) {
     lineNo_ = lineNo;
-    line_ = &line;
+    line_ = line;
     SetupPass(line);
     MachinePass(line);
     tools_.Line(lineNo, line);
@@ -333,27 +333,26 @@ class KdfReader {
  private:
   void Refuse(std::string reason) {
     if (options_.diag != nullptr) {
-      options_.diag->Report({file_, lineNo_, line_ != nullptr ? *line_ : "", std::move(reason)});
+      options_.diag->Report({file_, lineNo_, std::string(line_), std::move(reason)});
     }
   }
 
   // The SETUP block, kept line for line.
-  void SetupPass(const std::string& line) {
+  void SetupPass(std::string_view line) {
     if (setupState_ == 2) return;
     if (setupState_ == 0) {
-      if (line.compare(0, 5, "SETUP") != 0) return;
+      if (!line.starts_with("SETUP")) return;
       setupState_ = 1;
     }
-    side_.Setup.push_back(line);
-    if (line.compare(0, 8, "ENDSETUP") == 0) setupState_ = 2;
+    side_.Setup.emplace_back(line);
+    if (line.starts_with("ENDSETUP")) setupState_ = 2;
   }
 
   // The reference points.
-  void MachinePass(const std::string& line) {
+  void MachinePass(std::string_view line) {
     if (machineState_ == 2) return;
     const size_t eq = line.find('=');
-    const std::string key = UpperAscii(Trim(
-        eq == std::string::npos ? std::string_view(line) : std::string_view(line).substr(0, eq)));
+    const std::string key = UpperAscii(Trim(line.substr(0, eq)));
     if (machineState_ == 0) {
       if (key == "MACHINE") machineState_ = 1;
       return;
@@ -363,8 +362,7 @@ class KdfReader {
       return;
     }
     if (key.empty()) return;
-    const std::string value =
-        eq == std::string::npos ? std::string() : UpperAscii(std::string_view(line).substr(eq + 1));
+    const std::string value = eq == std::string_view::npos ? std::string() : UpperAscii(line.substr(eq + 1));
     struct Target {
       const char* key;
       Real* value;
@@ -397,7 +395,7 @@ class KdfReader {
 
   EntityList& Target() { return groups_.empty() ? list_ : groups_.back()->Children; }
 
-  void EntityPass(const std::string& line) {
+  void EntityPass(std::string_view line) {
     if (objectsState_ == 2) return;
     if (objectsState_ == 0) {
       if (IsKeyword(line, "OBJECTS"sv)) objectsState_ = 1;
@@ -512,7 +510,36 @@ class KdfReader {
     return Point2(view, p) && Coordinate(view, 'Z', p.Z);
   }
 
+  // A vertex line of a 2D polyline as WriteKdf writes it ("LineTo x=1.5
+  // y=-2.0", "ArcTo  x=1.0 y=2.0  a=90.0"), its numbers in the plain form:
+  // read straight through, as the keyword searches below read it. Any other
+  // form (another case or spacing, an exponent, a sign, a long number, a
+  // value that does not convert) takes the general way.
+  bool WrittenVertex(std::string_view view) {
+    constexpr std::string_view kLine = "LineTo x=", kArc = "ArcTo  x=";
+    const bool arc = view.starts_with(kArc);
+    if (!arc && !view.starts_with(kLine)) return false;
+    const char* p = view.data() + kLine.size();
+    const char* const end = view.data() + view.size();
+    Real x = 0, y = 0, a = 0;
+    p = ScanShortDecimal(p, end, x);
+    if (p == nullptr || end - p < 3 || std::memcmp(p, " y=", 3) != 0) return false;
+    p = ScanShortDecimal(p + 3, end, y);
+    if (p == nullptr) return false;
+    if (arc) {
+      if (end - p < 4 || std::memcmp(p, "  a=", 4) != 0) return false;
+      p = ScanShortDecimal(p + 4, end, a);
+      if (p == nullptr) return false;
+      a *= kDegToRad;
+    }
+    if (p != end) return false;
+    ++vertices_;
+    builder_.AddVertex(a, Vec4{x, y, 0, 0}, options_.inputFiltr);
+    return true;
+  }
+
   void ShapeLine(std::string_view view) {
+    if (block_ == Block::Pline && started_ && WrittenVertex(view)) return;
     const std::string_view end = block_ == Block::Point   ? "ENDPOINT"sv
                                  : block_ == Block::Pline ? "ENDPLINE"sv
                                                           : "ENDPLINE3D"sv;
@@ -693,7 +720,7 @@ class KdfReader {
   // group with the children it got), an entity cut off is reported and left
   // out.
   void EndOfFile() {
-    line_ = nullptr;
+    line_ = {};
     auto cutOff = [this](size_t at, const std::string& what) {
       ++result_.unfinishedBlocks;
       lineNo_ = at;
@@ -734,7 +761,7 @@ class KdfReader {
   KdfReadResult result_;
 
   size_t lineNo_ = 0;
-  const std::string* line_ = nullptr;
+  std::string_view line_;  // the line being read, until the next one
   int setupState_ = 0;    // 0 before the block, 1 in it, 2 done
   int machineState_ = 0;  // the same
   int objectsState_ = 0;  // the same
@@ -800,7 +827,7 @@ KdfReadResult ReadKdf(const std::filesystem::path& path, EntityList& list, const
     return result;
   }
   KdfReader reader(path, list, layers, side, options);
-  std::string line;
+  std::string_view line;
   while (file.ReadLine(line)) reader.Line(file.LineNumber(), line);
   return reader.Finish();
 }
