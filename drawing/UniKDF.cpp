@@ -269,8 +269,8 @@ class EntityWriter {
 
   TextOut& out_;
   const LayerTable& layers_;
-  std::string prefix_;              // two blanks per level of group nesting
-  std::string* line_ = nullptr;     // the line being written
+  std::string prefix_;           // two blanks per level of group nesting
+  std::string* line_ = nullptr;  // the line being written
 };
 
 void WriteHead(TextOut& out, const KdfSideData& side, const LocalTime& now) {
@@ -362,7 +362,8 @@ class KdfReader {
       return;
     }
     if (key.empty()) return;
-    const std::string value = eq == std::string_view::npos ? std::string() : UpperAscii(line.substr(eq + 1));
+    const std::string value =
+        eq == std::string_view::npos ? std::string() : UpperAscii(line.substr(eq + 1));
     struct Target {
       const char* key;
       Real* value;
@@ -762,9 +763,9 @@ class KdfReader {
 
   size_t lineNo_ = 0;
   std::string_view line_;  // the line being read, until the next one
-  int setupState_ = 0;    // 0 before the block, 1 in it, 2 done
-  int machineState_ = 0;  // the same
-  int objectsState_ = 0;  // the same
+  int setupState_ = 0;     // 0 before the block, 1 in it, 2 done
+  int machineState_ = 0;   // the same
+  int objectsState_ = 0;   // the same
 
   Block block_ = Block::None;
   size_t blockLine_ = 0;

@@ -204,21 +204,19 @@ void WidenByArcBulge(ExtentBox& box, Vec2 p, Real a, Vec2 q) {
   if (passes(0, -1)) box.Widen(Vec4{cx, cy - r, 0, 0});
 }
 
-
 // Whether the arc p..q of included angle a lies well inside the box
-// [minX, maxX] x [minY, maxY], so that its bulge cannot widen it. Up to a
-// half turn every point of the arc lies within the sagitta of the chord,
-// and the sagitta, half the chord times tan(|a| / 4), is below
-// (|dx| + |dy|) |a| / 4. The margin dwarfs the rounding of the bulge's
+// [minX, maxX] x [minY, maxY], so that its bulge cannot widen it. Only arcs
+// of up to a quarter turn are judged: every point of such an arc lies within
+// the sagitta of the chord, and the sagitta, half the chord times
+// tan(|a| / 4), is below (|dx| + |dy|) |a| / 4. The margin dwarfs the rounding of the bulge's
 // computation, whose terms reach the radius (below the chord times
 // pi / (2 |a|)) and the coordinates.
 bool ArcWellInside(Vec2 p, Real a, Vec2 q, Real minX, Real maxX, Real minY, Real maxY) {
   const Real span = std::fabs(a);
   if (!(span > kStraightAngle && span <= kPi / 2)) return false;
   const Real chord = std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y);
-  const Real margin =
-      1e-15L * (1 + std::fabs(p.X) + std::fabs(p.Y) + std::fabs(q.X) + std::fabs(q.Y) +
-                2 * chord / span);
+  const Real margin = 1e-15L * (1 + std::fabs(p.X) + std::fabs(p.Y) + std::fabs(q.X) +
+                                std::fabs(q.Y) + 2 * chord / span);
   const Real reach = chord * span / 4 + margin;
   return std::min(p.X, q.X) - reach > minX && std::max(p.X, q.X) + reach < maxX &&
          std::min(p.Y, q.Y) - reach > minY && std::max(p.Y, q.Y) + reach < maxY;
