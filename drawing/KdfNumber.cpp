@@ -62,57 +62,55 @@ char* WriteDigits(uint32_t v, char* end) {
   return end;
 }
 
-// The whole number nearest below `h` (0 <= h < 2^62): rounded to a whole
-// number in the current rounding mode, and taken one back when that went up.
-// (A cast would switch the rounding mode twice for every number.)
-uint64_t WholeBelow(Real h) {
-  long long whole = std::llrint(h);
-  if (static_cast<Real>(whole) > h) --whole;
-  return static_cast<uint64_t>(whole);
-}
+constexpr Real kSmall = 1e6L;  // below this the whole-number paths hold
 
-// Appends `value`, below 1e6 in magnitude, with at most 9 decimals,
-// trailing zeros removed, one digit kept after the point. The value scaled
-// by 10^9 stays below 1e15, so that it is a whole number in 64 bits; the
-// scaling's rounding error (below 0.06 of the last decimal) moves only
-// values that lie within it of a half, and a text with no more decimals than
-// that reads back and prints again the same.
-void AppendSmall(std::string& out, Real value) {
+// Writes `value` (finite, below 1e6 in magnitude) at `at` with at most 9
+// decimals, trailing zeros removed, one digit kept after the point (at most
+// 17 characters); returns its end. The value scaled by 10^9 stays below
+// 1e15, so that it is a whole number in 64 bits; the scaling's rounding
+// error (below 0.06 of the last decimal) moves only values that lie within
+// it of a half, and a text with no more decimals than that reads back and
+// prints again the same.
+char* PutSmall(char* at, Real value) {
   constexpr uint32_t kUnit = 1'000'000'000;
   // Half away from zero: the magnitude plus a half, cut (the sum is exact
   // below 2^62, and rounds alike whatever the sign).
   const Real scaled = value * static_cast<Real>(kUnit);
-  const uint64_t magnitude = WholeBelow(std::fabs(scaled) + 0.5L);
+  const auto magnitude = static_cast<uint64_t>(static_cast<long long>(std::fabs(scaled) + 0.5L));
   if (magnitude == 0) {
-    out += "0.0";
-    return;
+    std::memcpy(at, "0.0", 3);
+    return at + 3;
   }
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
+  const auto whole = static_cast<uint32_t>(magnitude / kUnit);
   uint32_t fraction = static_cast<uint32_t>(magnitude % kUnit);
-  if (fraction == 0) {
-    *--end = '0';
-  } else {
-    int digits = 9;  // the decimals left once the trailing zeros are cut
+  int decimals = 1;  // those left once the trailing zeros are cut
+  if (fraction != 0) {
+    decimals = 9;
     if (fraction % 1'000'000 == 0) {
       fraction /= 1'000'000;
-      digits = 3;
+      decimals = 3;
     } else if (fraction % 1000 == 0) {
       fraction /= 1000;
-      digits = 6;
+      decimals = 6;
     }
-    while (fraction % 10 == 0) fraction /= 10, --digits;
-    char* const digitsEnd = end;
-    end = WriteDigits(fraction, end);
-    while (digitsEnd - end < digits) *--end = '0';
+    while (fraction % 10 == 0) fraction /= 10, --decimals;
   }
-  *--end = '.';
-  end = WriteDigits(static_cast<uint32_t>(magnitude / kUnit), end);
-  if (scaled < 0) *--end = '-';
-  out.append(end, static_cast<size_t>(buffer + sizeof buffer - end));
+  const int wholeDigits = whole < 10       ? 1
+                          : whole < 100    ? 2
+                          : whole < 1000   ? 3
+                          : whole < 10000  ? 4
+                          : whole < 100000 ? 5
+                                           : 6;
+  char* const end = at + (scaled < 0 ? 1 : 0) + wholeDigits + 1 + decimals;
+  // Backwards from the end: the decimals with their leading zeros, the
+  // point, the whole part, the sign.
+  char* p = WriteDigits(fraction, end);
+  while (end - p < decimals) *--p = '0';
+  *--p = '.';
+  p = WriteDigits(whole, p);
+  if (scaled < 0) *--p = '-';
+  return end;
 }
-
-constexpr Real kSmall = 1e6L;  // below this the whole-number paths hold
 
 }  // namespace
 
@@ -122,11 +120,17 @@ void AppendKdfNumber(std::string& out, Real value) {
     return;
   }
   if (std::fabs(value) < kSmall) {
-    AppendSmall(out, value);
+    char buffer[kShortKdfNumberRoom];
+    out.append(buffer, static_cast<size_t>(PutSmall(buffer, value) - buffer));
     return;
   }
   const Real scaled = value * 1e9L;
   out += Fixed12Text(std::isfinite(scaled) ? std::round(scaled) / 1e9L : value);
+}
+
+char* PutShortKdfNumber(char* at, Real value) {
+  if (!std::isfinite(value) || !(std::fabs(value) < kSmall)) return nullptr;
+  return PutSmall(at, value);
 }
 
 std::string FormatKdfNumber(Real value) {

@@ -12,6 +12,7 @@
 // converts ("1,5", "--5", "0x10", "inf"); neither does a value beyond the
 // range of the extended reals ("1e5000").
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ namespace tessil {
 // finite (none is ever read) is written as 0.0.
 void AppendKdfNumber(std::string& out, Real value);
 std::string FormatKdfNumber(Real value);
+
+// The same for a value the short way holds (finite, below 1e6 in
+// magnitude), written at `at`, which must have kShortKdfNumberRoom bytes of
+// room; returns the end of the number. Null, nothing written, for any other
+// value.
+inline constexpr size_t kShortKdfNumberRoom = 17;
+char* PutShortKdfNumber(char* at, Real value);
 
 // The value unrounded with 12 decimals (3D polylines).
 void AppendFixed12(std::string& out, Real value);

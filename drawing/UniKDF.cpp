@@ -186,6 +186,28 @@ class EntityWriter {
     Emit();
   }
 
+  // A vertex line whose numbers the short way holds (nearly all of them),
+  // put together on the stack and appended in one piece; false, nothing
+  // written, for any other.
+  bool ShortVertex(const PlineVertex& v, bool arc) {
+    char text[11 + 3 + 4 + 3 * kShortKdfNumberRoom];
+    std::memcpy(text, arc ? "  ArcTo  x=" : "  LineTo x=", 11);
+    char* p = PutShortKdfNumber(text + 11, v.X);
+    if (p == nullptr) return false;
+    std::memcpy(p, " y=", 3);
+    p = PutShortKdfNumber(p + 3, v.Y);
+    if (p == nullptr) return false;
+    if (arc) {
+      std::memcpy(p, "  a=", 4);
+      p = PutShortKdfNumber(p + 4, v.A * kRadToDeg);
+      if (p == nullptr) return false;
+    }
+    Begin();
+    line_->append(text, static_cast<size_t>(p - text));
+    Emit();
+    return true;
+  }
+
   void One(const Entity& e) {
     switch (e.Type) {
       case EntityType::Point: {
@@ -208,8 +230,9 @@ class EntityWriter {
         Value(" y="sv, p.Y);
         Emit();
         for (const PlineVertex& v : p.Vertices) {
-          Begin();
           const bool arc = std::fabs(v.A) >= kStraight;
+          if (ShortVertex(v, arc)) continue;
+          Begin();
           Value(arc ? "  ArcTo  x="sv : "  LineTo x="sv, v.X);
           Value(" y="sv, v.Y);
           if (arc) Value("  a="sv, v.A * kRadToDeg);
