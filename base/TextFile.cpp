@@ -187,6 +187,27 @@ bool TextLineReader::ReadLine(std::string& line) {
   return true;
 }
 
+bool TextLineReader::ReadLine(std::string_view& line) {
+  if (pos_ < end_) {
+    const char* start = buffer_.data() + pos_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+    if (nl != nullptr) {
+      std::string_view raw(start, static_cast<size_t>(nl - start));
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      // ASCII reads the same whatever the converter would do.
+      if (IsAscii(raw)) {
+        pos_ += static_cast<size_t>(nl - start) + 1;
+        ++lineNumber_;
+        line = raw;
+        return true;
+      }
+    }
+  }
+  if (!ReadLine(viewed_)) return false;
+  line = viewed_;
+  return true;
+}
+
 void TextLineReader::FinishLine(std::string& line) {
   if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
   ++lineNumber_;

@@ -35,6 +35,9 @@ class TextLineReader {
   bool Open(const std::filesystem::path& path);
   // The next line in UTF-8 without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
+  // The same line as a view, valid until the next read or Close: a line of
+  // ASCII that lies whole in the read buffer is not copied.
+  bool ReadLine(std::string_view& line);
   void Close();
 
   size_t LineNumber() const { return lineNumber_; }
@@ -55,6 +58,7 @@ class TextLineReader {
   int error_ = 0;
   size_t lineNumber_ = 0;
   std::string raw_;
+  std::string viewed_;  // the line a view shows when it had to be copied
   std::vector<TextIssue> issues_;
   std::unique_ptr<Cp1250Converter> converter_;
 };

@@ -11,13 +11,19 @@ bool DrawingLineReader::Open(const std::filesystem::path& path) {
 }
 
 bool DrawingLineReader::ReadLine(std::string& line) {
+  std::string_view view;
+  if (!ReadLine(view)) return false;
+  line.assign(view);
+  return true;
+}
+
+bool DrawingLineReader::ReadLine(std::string_view& line) {
   if (!holding_) {
     if (!file_.ReadLine(line)) return false;
     ++lineNumber_;
-    const size_t cr = line.find('\r');
-    if (cr == std::string::npos) return true;
+    if (line.find('\r') == std::string_view::npos) return true;
     // Lines ended by CR alone: the rest waits for the next calls.
-    held_.swap(line);
+    held_.assign(line);
     heldPos_ = 0;
     holding_ = true;
   } else {
@@ -25,10 +31,10 @@ bool DrawingLineReader::ReadLine(std::string& line) {
   }
   const size_t cr = held_.find('\r', heldPos_);
   if (cr == std::string::npos) {
-    line.assign(held_, heldPos_, std::string::npos);
+    line = std::string_view(held_).substr(heldPos_);
     holding_ = false;
   } else {
-    line.assign(held_, heldPos_, cr - heldPos_);
+    line = std::string_view(held_).substr(heldPos_, cr - heldPos_);
     heldPos_ = cr + 1;
   }
   return true;

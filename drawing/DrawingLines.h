@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/TextFile.h"
 
@@ -17,6 +18,8 @@ class DrawingLineReader {
   bool Open(const std::filesystem::path& path);
   // The next line without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
+  // The same as a view, valid until the next read: most lines are not copied.
+  bool ReadLine(std::string_view& line);
   // 1-based number of the line last read.
   size_t LineNumber() const { return lineNumber_; }
 

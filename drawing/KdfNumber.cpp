@@ -21,22 +21,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Decimal digits of v, written backwards ending at `end`; returns the start.
-char* WriteDigits(uint64_t v, char* end) {
-  while (v >= 100) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * v, 2);
-  } else {
-    *--end = static_cast<char>('0' + v);
-  }
-  return end;
-}
-
 // "%.12Lf" of the value with a point whatever the locale, trailing zeros
 // removed, one digit kept after the point; cut to `cut` characters first
 // (never into the integer part) when `cut` is not 0.
@@ -61,42 +45,72 @@ std::string Fixed12Text(Real value, size_t cut = 0) {
   return text;
 }
 
-// Appends `value`, below 1e6 in magnitude, with at most `decimals` (9 or
-// 12) decimals, trailing zeros removed, one digit kept after the point. The
-// value scaled by 10^decimals stays below 1e18, so that it is a whole number
-// in 64 bits; the scaling's rounding error (below 0.06 of the last decimal)
-// moves only values that lie within it of a half, and a text with no more
-// decimals than that reads back and prints again the same.
-void AppendSmall(std::string& out, Real value, int decimals) {
-  // Half away from zero; the sum is exact below 2^62.
-  const Real scaled = value * kPow10[decimals];
-  const auto whole = static_cast<long long>(scaled + (scaled < 0 ? -0.5L : 0.5L));
-  if (whole == 0) {
-    out += "0.0";
-    return;
+// Decimal digits of v, written backwards ending at `end`; returns the start.
+// Below 2^32 the divisions by 100 are the cheaper 32-bit ones.
+char* WriteDigits(uint32_t v, char* end) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
   }
-  const uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
-  const uint64_t unit = static_cast<uint64_t>(kPow10[decimals]);
-  char buffer[48];
-  char* end = buffer + sizeof buffer;
-  uint64_t fraction = magnitude % unit;
-  int digits = decimals;
-  if (fraction == 0) {
-    *--end = '0';
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
   } else {
-    while (fraction % 1000 == 0) fraction /= 1000, digits -= 3;
-    while (fraction % 10 == 0) fraction /= 10, --digits;
-    char* const digitsEnd = end;
-    end = WriteDigits(fraction, end);
-    while (digitsEnd - end < digits) *--end = '0';
+    *--end = static_cast<char>('0' + v);
   }
-  *--end = '.';
-  end = WriteDigits(magnitude / unit, end);
-  if (whole < 0) *--end = '-';
-  out.append(end, static_cast<size_t>(buffer + sizeof buffer - end));
+  return end;
 }
 
 constexpr Real kSmall = 1e6L;  // below this the whole-number paths hold
+
+// Writes `value` (finite, below 1e6 in magnitude) at `at` with at most 9
+// decimals, trailing zeros removed, one digit kept after the point (at most
+// 17 characters); returns its end. The value scaled by 10^9 stays below
+// 1e15, so that it is a whole number in 64 bits; the scaling's rounding
+// error (below 0.06 of the last decimal) moves only values that lie within
+// it of a half, and a text with no more decimals than that reads back and
+// prints again the same.
+char* PutSmall(char* at, Real value) {
+  constexpr uint32_t kUnit = 1'000'000'000;
+  // Half away from zero: the magnitude plus a half, cut (the sum is exact
+  // below 2^62, and rounds alike whatever the sign).
+  const Real scaled = value * static_cast<Real>(kUnit);
+  const auto magnitude = static_cast<uint64_t>(static_cast<long long>(std::fabs(scaled) + 0.5L));
+  if (magnitude == 0) {
+    std::memcpy(at, "0.0", 3);
+    return at + 3;
+  }
+  const auto whole = static_cast<uint32_t>(magnitude / kUnit);
+  uint32_t fraction = static_cast<uint32_t>(magnitude % kUnit);
+  int decimals = 1;  // those left once the trailing zeros are cut
+  if (fraction != 0) {
+    decimals = 9;
+    if (fraction % 1'000'000 == 0) {
+      fraction /= 1'000'000;
+      decimals = 3;
+    } else if (fraction % 1000 == 0) {
+      fraction /= 1000;
+      decimals = 6;
+    }
+    while (fraction % 10 == 0) fraction /= 10, --decimals;
+  }
+  const int wholeDigits = whole < 10       ? 1
+                          : whole < 100    ? 2
+                          : whole < 1000   ? 3
+                          : whole < 10000  ? 4
+                          : whole < 100000 ? 5
+                                           : 6;
+  char* const end = at + (scaled < 0 ? 1 : 0) + wholeDigits + 1 + decimals;
+  // Backwards from the end: the decimals with their leading zeros, the
+  // point, the whole part, the sign.
+  char* p = WriteDigits(fraction, end);
+  while (end - p < decimals) *--p = '0';
+  *--p = '.';
+  p = WriteDigits(whole, p);
+  if (scaled < 0) *--p = '-';
+  return end;
+}
 
 }  // namespace
 
@@ -106,11 +120,17 @@ void AppendKdfNumber(std::string& out, Real value) {
     return;
   }
   if (std::fabs(value) < kSmall) {
-    AppendSmall(out, value, 9);
+    char buffer[kShortKdfNumberRoom];
+    out.append(buffer, static_cast<size_t>(PutSmall(buffer, value) - buffer));
     return;
   }
   const Real scaled = value * 1e9L;
   out += Fixed12Text(std::isfinite(scaled) ? std::round(scaled) / 1e9L : value);
+}
+
+char* PutShortKdfNumber(char* at, Real value) {
+  if (!std::isfinite(value) || !(std::fabs(value) < kSmall)) return nullptr;
+  return PutSmall(at, value);
 }
 
 std::string FormatKdfNumber(Real value) {
@@ -125,6 +145,29 @@ void AppendFixed12(std::string& out, Real value) {
 
 std::string FormatNcStyle(Real value) {
   return Fixed12Text(value, 20);
+}
+
+const char* ScanShortDecimal(const char* p, const char* end, Real& value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  uint64_t mantissa = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+  const char* const point = p;
+  if (p == first) return nullptr;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+    if (p == point + 1) return nullptr;  // "5." is left to the general conversion
+  }
+  const int decimals = p == point ? 0 : static_cast<int>(p - point - 1);
+  // At most 19 digits (the point not counted): the mantissa is exact.
+  if ((p - first) - (p == point ? 0 : 1) > 19) return nullptr;
+  if (p < end && (*p == '.' || *p == 'e' || *p == 'E')) return nullptr;
+  // As ParsePlainDecimal: both operands exact, one correctly rounded division.
+  const Real v = static_cast<Real>(mantissa) / kPow10[decimals];
+  value = negative ? -v : v;
+  return p;
 }
 
 bool ParsePlainDecimal(std::string_view text, Real& value) {

@@ -12,6 +12,7 @@
 // converts ("1,5", "--5", "0x10", "inf"); neither does a value beyond the
 // range of the extended reals ("1e5000").
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ namespace tessil {
 void AppendKdfNumber(std::string& out, Real value);
 std::string FormatKdfNumber(Real value);
 
+// The same for a value the short way holds (finite, below 1e6 in
+// magnitude), written at `at`, which must have kShortKdfNumberRoom bytes of
+// room; returns the end of the number. Null, nothing written, for any other
+// value.
+inline constexpr size_t kShortKdfNumberRoom = 17;
+char* PutShortKdfNumber(char* at, Real value);
+
 // The value unrounded with 12 decimals (3D polylines).
 void AppendFixed12(std::string& out, Real value);
 
@@ -33,5 +41,13 @@ std::string FormatNcStyle(Real value);
 
 // False, leaving `value` as it was, for a text that does not convert.
 bool ParsePlainDecimal(std::string_view text, Real& value);
+
+// The common short form at the start of [p, end): an optional "-", at most
+// 19 digits in all, with at most one point between digits ("12.5", "-0.001",
+// "7"), followed by the end or a character that is neither a digit, a point
+// nor an exponent letter. Returns where the number ends, with `value` as
+// ParsePlainDecimal gives it for that text; null, `value` unchanged, for
+// anything else (which ParsePlainDecimal may still convert).
+const char* ScanShortDecimal(const char* p, const char* end, Real& value);
 
 }  // namespace tessil

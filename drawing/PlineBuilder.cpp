@@ -31,15 +31,13 @@ void PlineBuilder::Start3D(const Vec4& p) {
 
 bool PlineBuilder::AddVertex(Real a, const Vec4& p, Real tolerance) {
   if (mode_ != Mode::Plane) return false;
-  const Vec4 point{p.X, p.Y, 0, 0};
-  if (!Finite(point) || !std::isfinite(a)) return false;
-  lastGiven_ = point;
-  const Vec4 last =
-      vertices2D_.empty() ? start_ : Vec4{vertices2D_.back().X, vertices2D_.back().Y, 0, 0};
-  if (std::fabs(point.X - last.X) <= tolerance && std::fabs(point.Y - last.Y) <= tolerance) {
-    return false;
-  }
-  vertices2D_.push_back({a, point.X, point.Y});
+  if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(a)) return false;
+  lastGiven_ = {p.X, p.Y, 0, 0};
+  const bool first = vertices2D_.empty();
+  const Real lastX = first ? start_.X : vertices2D_.back().X;
+  const Real lastY = first ? start_.Y : vertices2D_.back().Y;
+  if (std::fabs(p.X - lastX) <= tolerance && std::fabs(p.Y - lastY) <= tolerance) return false;
+  vertices2D_.push_back({a, p.X, p.Y});
   return true;
 }
 

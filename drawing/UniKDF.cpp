@@ -91,38 +91,50 @@ std::string_view TrimRightBlanks(std::string_view text) {
 
 // --- writing -------------------------------------------------------------------
 
-class LineOut {
+// The text of the lines written, ended by CR LF, gathered into chunks of
+// about 64 KiB: a writer appends straight into the chunk, and a million
+// vertex lines cost a few hundred writes to the file. Without a file the
+// whole text is kept (for KdfEntityLines).
+class TextOut {
  public:
-  virtual ~LineOut() = default;
-  virtual void Line(std::string_view line) = 0;
-};
+  explicit TextOut(TextFileWriter* file) : file_(file) { text_.reserve(kChunk + 4096); }
 
-class VectorOut final : public LineOut {
- public:
-  void Line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
-// Lines gathered into chunks of about 64 KiB, each handed to the text file
-// writer as one "line" whose inner line ends are already in place: a million
-// vertex lines cost a few hundred writes instead of two million.
-class FileOut final : public LineOut {
- public:
-  explicit FileOut(TextFileWriter& file) : file_(file) { chunk_.reserve(kChunk + 256); }
-  void Line(std::string_view line) override {
-    if (!chunk_.empty()) chunk_ += "\r\n";
-    chunk_ += line;
-    if (chunk_.size() >= kChunk) Flush();
+  // The text to append the next line to (without its line end).
+  std::string& NewLine() {
+    if (lines_++ > 0) text_ += "\r\n";
+    return text_;
   }
+  // The line appended is complete.
+  void EndLine() {
+    if (file_ != nullptr && text_.size() >= kChunk) Flush();
+  }
+  void Line(std::string_view line) {
+    NewLine() += line;
+    EndLine();
+  }
+  // The text file writer adds the last line end of a chunk; a chunk of one
+  // empty line is that line end alone.
   void Flush() {
-    if (!chunk_.empty()) file_.WriteLine(chunk_);
-    chunk_.clear();
+    if (file_ != nullptr && lines_ > 0) file_->WriteLine(text_);
+    text_.clear();
+    lines_ = 0;
+  }
+  // Everything written, line by line (no line holds a line end).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (size_t at = 0; lines.size() < lines_;) {
+      const size_t end = std::min(text_.find("\r\n", at), text_.size());
+      lines.emplace_back(text_, at, end - at);
+      at = end + 2;
+    }
+    return lines;
   }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
-  TextFileWriter& file_;
-  std::string chunk_;
+  TextFileWriter* file_;
+  std::string text_;
+  size_t lines_ = 0;  // lines in text_
 };
 
 const std::string& LayerName(const LayerTable& layers, uint8_t layer) {
@@ -131,134 +143,160 @@ const std::string& LayerName(const LayerTable& layers, uint8_t layer) {
 
 class EntityWriter {
  public:
-  EntityWriter(LineOut& out, const LayerTable& layers) : out_(out), layers_(layers) {}
+  EntityWriter(TextOut& out, const LayerTable& layers) : out_(out), layers_(layers) {}
 
   void List(const EntityList& list) {
     for (const Entity& e : list) One(e);
   }
 
  private:
-  void Begin() { line_.assign(prefix_); }
-  void Emit() { out_.Line(line_); }
-  void Keyword(const char* word) {
+  void Begin() {
+    line_ = &out_.NewLine();
+    *line_ += prefix_;
+  }
+  void Emit() { out_.EndLine(); }
+  void Keyword(std::string_view word) {
     Begin();
-    line_ += word;
+    *line_ += word;
     Emit();
   }
   void Layer(const Entity& e) {
     Begin();
-    line_ += "  Layer=";
-    line_ += OneLine(LayerName(layers_, e.Layer));
+    *line_ += "  Layer="sv;
+    *line_ += OneLine(LayerName(layers_, e.Layer));
     Emit();
   }
-  void Value(const char* key, Real v) {
-    line_ += key;
-    AppendKdfNumber(line_, v);
+  void Value(std::string_view key, Real v) {
+    *line_ += key;
+    AppendKdfNumber(*line_, v);
   }
-  void Value3D(const char* key, Real v) {
-    line_ += key;
-    AppendFixed12(line_, v);
+  void Value3D(std::string_view key, Real v) {
+    *line_ += key;
+    AppendFixed12(*line_, v);
   }
-  void TextKey(const char* key, std::string_view value) {
+  void TextKey(std::string_view key, std::string_view value) {
     Begin();
-    line_ += key;
-    line_ += value;
+    *line_ += key;
+    *line_ += value;
     Emit();
   }
-  void NumberKey(const char* key, Real v) {
+  void NumberKey(std::string_view key, Real v) {
     Begin();
     Value(key, v);
     Emit();
+  }
+
+  // A vertex line whose numbers the short way holds (nearly all of them),
+  // put together on the stack and appended in one piece; false, nothing
+  // written, for any other.
+  bool ShortVertex(const PlineVertex& v, bool arc) {
+    char text[11 + 3 + 4 + 3 * kShortKdfNumberRoom];
+    std::memcpy(text, arc ? "  ArcTo  x=" : "  LineTo x=", 11);
+    char* p = PutShortKdfNumber(text + 11, v.X);
+    if (p == nullptr) return false;
+    std::memcpy(p, " y=", 3);
+    p = PutShortKdfNumber(p + 3, v.Y);
+    if (p == nullptr) return false;
+    if (arc) {
+      std::memcpy(p, "  a=", 4);
+      p = PutShortKdfNumber(p + 4, v.A * kRadToDeg);
+      if (p == nullptr) return false;
+    }
+    Begin();
+    line_->append(text, static_cast<size_t>(p - text));
+    Emit();
+    return true;
   }
 
   void One(const Entity& e) {
     switch (e.Type) {
       case EntityType::Point: {
         const auto& p = static_cast<const PointEntity&>(e);
-        Keyword("POINT");
+        Keyword("POINT"sv);
         Layer(e);
         Begin();
-        Value("  Start x=", p.X);
-        Value(" y=", p.Y);
+        Value("  Start x="sv, p.X);
+        Value(" y="sv, p.Y);
         Emit();
-        Keyword("ENDPOINT");
+        Keyword("ENDPOINT"sv);
         break;
       }
       case EntityType::Pline: {
         const auto& p = static_cast<const PlineEntity&>(e);
-        Keyword("PLINE");
+        Keyword("PLINE"sv);
         Layer(e);
         Begin();
-        Value("  Start x=", p.X);
-        Value(" y=", p.Y);
+        Value("  Start x="sv, p.X);
+        Value(" y="sv, p.Y);
         Emit();
         for (const PlineVertex& v : p.Vertices) {
-          Begin();
           const bool arc = std::fabs(v.A) >= kStraight;
-          Value(arc ? "  ArcTo  x=" : "  LineTo x=", v.X);
-          Value(" y=", v.Y);
-          if (arc) Value("  a=", v.A * kRadToDeg);
+          if (ShortVertex(v, arc)) continue;
+          Begin();
+          Value(arc ? "  ArcTo  x="sv : "  LineTo x="sv, v.X);
+          Value(" y="sv, v.Y);
+          if (arc) Value("  a="sv, v.A * kRadToDeg);
           Emit();
         }
-        Keyword("ENDPLINE");
+        Keyword("ENDPLINE"sv);
         break;
       }
       case EntityType::Pline3D: {
         const auto& p = static_cast<const Pline3DEntity&>(e);
-        Keyword("PLINE3D");
+        Keyword("PLINE3D"sv);
         Layer(e);
         Begin();
-        Value3D("  Start x=", p.X);
-        Value3D(" y=", p.Y);
-        Value3D(" z=", p.Z);
+        Value3D("  Start x="sv, p.X);
+        Value3D(" y="sv, p.Y);
+        Value3D(" z="sv, p.Z);
         Emit();
         for (const Pline3DVertex& v : p.Vertices) {
           Begin();
           const bool arc = std::fabs(v.A) >= kStraight;
-          Value3D(arc ? "  ArcTo  x=" : "  LineTo x=", v.X);
-          Value3D(" y=", v.Y);
-          Value3D(" z=", v.Z);
-          if (arc) Value3D("  a=", v.A * kRadToDeg);
+          Value3D(arc ? "  ArcTo  x="sv : "  LineTo x="sv, v.X);
+          Value3D(" y="sv, v.Y);
+          Value3D(" z="sv, v.Z);
+          if (arc) Value3D("  a="sv, v.A * kRadToDeg);
           Emit();
         }
-        Keyword("ENDPLINE3D");
+        Keyword("ENDPLINE3D"sv);
         break;
       }
       case EntityType::Text: {
         const auto& t = static_cast<const TextEntity&>(e);
-        Keyword("TEXT");
+        Keyword("TEXT"sv);
         Layer(e);
-        TextKey("  Text=", OneLine(t.Text));
-        TextKey("  Font=", OneLine(t.Font));
-        NumberKey("  Heigth=", t.Heigth);
-        NumberKey("  WidthFactor=", t.WidthFactor);
-        NumberKey("  Rotate=", t.Rotate * kRadToDeg);
-        NumberKey("  Angle=", t.Angle * kRadToDeg);
-        TextKey("  MirrorY=", t.MirrorY ? "TRUE" : "FALSE");
-        NumberKey("  OriginX=", t.OriginX);
-        NumberKey("  OriginY=", t.OriginY);
-        TextKey("  Justify=", std::to_string(t.Justify));
-        Keyword("ENDTEXT");
+        TextKey("  Text="sv, OneLine(t.Text));
+        TextKey("  Font="sv, OneLine(t.Font));
+        NumberKey("  Heigth="sv, t.Heigth);
+        NumberKey("  WidthFactor="sv, t.WidthFactor);
+        NumberKey("  Rotate="sv, t.Rotate * kRadToDeg);
+        NumberKey("  Angle="sv, t.Angle * kRadToDeg);
+        TextKey("  MirrorY="sv, t.MirrorY ? "TRUE" : "FALSE");
+        NumberKey("  OriginX="sv, t.OriginX);
+        NumberKey("  OriginY="sv, t.OriginY);
+        TextKey("  Justify="sv, std::to_string(t.Justify));
+        Keyword("ENDTEXT"sv);
         break;
       }
       case EntityType::Group: {
-        Keyword("GROUP");
+        Keyword("GROUP"sv);
         prefix_ += "  ";
         List(static_cast<const GroupEntity&>(e).Children);
         prefix_.resize(prefix_.size() - 2);
-        Keyword("ENDGROUP");
+        Keyword("ENDGROUP"sv);
         break;
       }
     }
   }
 
-  LineOut& out_;
+  TextOut& out_;
   const LayerTable& layers_;
-  std::string prefix_;  // two blanks per level of group nesting
-  std::string line_;
+  std::string prefix_;           // two blanks per level of group nesting
+  std::string* line_ = nullptr;  // the line being written
 };
 
-void WriteHead(LineOut& out, const KdfSideData& side, const LocalTime& now) {
+void WriteHead(TextOut& out, const KdfSideData& side, const LocalTime& now) {
   out.Line(kKdfVersionLine);
   out.Line("Date=" + ShortDate(now));
   out.Line("Time=" + ShortTime(now));
@@ -297,9 +335,9 @@ class KdfReader {
     ResetPassTables(side_.Tools);
   }
 
-  void Line(size_t lineNo, const std::string& line) {
+  void Line(size_t lineNo, std::string_view line) {
     lineNo_ = lineNo;
-    line_ = &line;
+    line_ = line;
     SetupPass(line);
     MachinePass(line);
     tools_.Line(lineNo, line);
@@ -318,27 +356,26 @@ class KdfReader {
  private:
   void Refuse(std::string reason) {
     if (options_.diag != nullptr) {
-      options_.diag->Report({file_, lineNo_, line_ != nullptr ? *line_ : "", std::move(reason)});
+      options_.diag->Report({file_, lineNo_, std::string(line_), std::move(reason)});
     }
   }
 
   // The SETUP block, kept line for line.
-  void SetupPass(const std::string& line) {
+  void SetupPass(std::string_view line) {
     if (setupState_ == 2) return;
     if (setupState_ == 0) {
-      if (line.compare(0, 5, "SETUP") != 0) return;
+      if (!line.starts_with("SETUP")) return;
       setupState_ = 1;
     }
-    side_.Setup.push_back(line);
-    if (line.compare(0, 8, "ENDSETUP") == 0) setupState_ = 2;
+    side_.Setup.emplace_back(line);
+    if (line.starts_with("ENDSETUP")) setupState_ = 2;
   }
 
   // The reference points.
-  void MachinePass(const std::string& line) {
+  void MachinePass(std::string_view line) {
     if (machineState_ == 2) return;
     const size_t eq = line.find('=');
-    const std::string key = UpperAscii(Trim(
-        eq == std::string::npos ? std::string_view(line) : std::string_view(line).substr(0, eq)));
+    const std::string key = UpperAscii(Trim(line.substr(0, eq)));
     if (machineState_ == 0) {
       if (key == "MACHINE") machineState_ = 1;
       return;
@@ -349,7 +386,7 @@ class KdfReader {
     }
     if (key.empty()) return;
     const std::string value =
-        eq == std::string::npos ? std::string() : UpperAscii(std::string_view(line).substr(eq + 1));
+        eq == std::string_view::npos ? std::string() : UpperAscii(line.substr(eq + 1));
     struct Target {
       const char* key;
       Real* value;
@@ -382,7 +419,7 @@ class KdfReader {
 
   EntityList& Target() { return groups_.empty() ? list_ : groups_.back()->Children; }
 
-  void EntityPass(const std::string& line) {
+  void EntityPass(std::string_view line) {
     if (objectsState_ == 2) return;
     if (objectsState_ == 0) {
       if (IsKeyword(line, "OBJECTS"sv)) objectsState_ = 1;
@@ -497,7 +534,36 @@ class KdfReader {
     return Point2(view, p) && Coordinate(view, 'Z', p.Z);
   }
 
+  // A vertex line of a 2D polyline as WriteKdf writes it ("LineTo x=1.5
+  // y=-2.0", "ArcTo  x=1.0 y=2.0  a=90.0"), its numbers in the plain form:
+  // read straight through, as the keyword searches below read it. Any other
+  // form (another case or spacing, an exponent, a sign, a long number, a
+  // value that does not convert) takes the general way.
+  bool WrittenVertex(std::string_view view) {
+    constexpr std::string_view kLine = "LineTo x=", kArc = "ArcTo  x=";
+    const bool arc = view.starts_with(kArc);
+    if (!arc && !view.starts_with(kLine)) return false;
+    const char* p = view.data() + kLine.size();
+    const char* const end = view.data() + view.size();
+    Real x = 0, y = 0, a = 0;
+    p = ScanShortDecimal(p, end, x);
+    if (p == nullptr || end - p < 3 || std::memcmp(p, " y=", 3) != 0) return false;
+    p = ScanShortDecimal(p + 3, end, y);
+    if (p == nullptr) return false;
+    if (arc) {
+      if (end - p < 4 || std::memcmp(p, "  a=", 4) != 0) return false;
+      p = ScanShortDecimal(p + 4, end, a);
+      if (p == nullptr) return false;
+      a *= kDegToRad;
+    }
+    if (p != end) return false;
+    ++vertices_;
+    builder_.AddVertex(a, Vec4{x, y, 0, 0}, options_.inputFiltr);
+    return true;
+  }
+
   void ShapeLine(std::string_view view) {
+    if (block_ == Block::Pline && started_ && WrittenVertex(view)) return;
     const std::string_view end = block_ == Block::Point   ? "ENDPOINT"sv
                                  : block_ == Block::Pline ? "ENDPLINE"sv
                                                           : "ENDPLINE3D"sv;
@@ -678,7 +744,7 @@ class KdfReader {
   // group with the children it got), an entity cut off is reported and left
   // out.
   void EndOfFile() {
-    line_ = nullptr;
+    line_ = {};
     auto cutOff = [this](size_t at, const std::string& what) {
       ++result_.unfinishedBlocks;
       lineNo_ = at;
@@ -719,10 +785,10 @@ class KdfReader {
   KdfReadResult result_;
 
   size_t lineNo_ = 0;
-  const std::string* line_ = nullptr;
-  int setupState_ = 0;    // 0 before the block, 1 in it, 2 done
-  int machineState_ = 0;  // the same
-  int objectsState_ = 0;  // the same
+  std::string_view line_;  // the line being read, until the next one
+  int setupState_ = 0;     // 0 before the block, 1 in it, 2 done
+  int machineState_ = 0;   // the same
+  int objectsState_ = 0;   // the same
 
   Block block_ = Block::None;
   size_t blockLine_ = 0;
@@ -740,9 +806,9 @@ class KdfReader {
 }  // namespace
 
 std::vector<std::string> KdfEntityLines(const EntityList& list, const LayerTable& layers) {
-  VectorOut out;
+  TextOut out(nullptr);
   EntityWriter(out, layers).List(list);
-  return std::move(out.lines);
+  return out.Lines();
 }
 
 std::optional<IoError> WriteKdf(const std::filesystem::path& path, const EntityList& list,
@@ -750,7 +816,7 @@ std::optional<IoError> WriteKdf(const std::filesystem::path& path, const EntityL
                                 const LocalTime& now) {
   TextFileWriter file;
   if (file.Open(path, TextFileWriter::Mode::Create)) {
-    FileOut out(file);
+    TextOut out(&file);
     WriteHead(out, side, now);
     out.Line("OBJECTS");
     EntityWriter(out, layers).List(list);
@@ -785,7 +851,7 @@ KdfReadResult ReadKdf(const std::filesystem::path& path, EntityList& list, const
     return result;
   }
   KdfReader reader(path, list, layers, side, options);
-  std::string line;
+  std::string_view line;
   while (file.ReadLine(line)) reader.Line(file.LineNumber(), line);
   return reader.Finish();
 }

@@ -203,19 +203,47 @@ void WidenByArcBulge(ExtentBox& box, Vec2 p, Real a, Vec2 q) {
   if (passes(-1, 0)) box.Widen(Vec4{cx - r, cy, 0, 0});
   if (passes(0, -1)) box.Widen(Vec4{cx, cy - r, 0, 0});
 }
+
+// Whether the arc p..q of included angle a lies well inside the box
+// [minX, maxX] x [minY, maxY], so that its bulge cannot widen it. Only arcs
+// of up to a quarter turn are judged: every point of such an arc lies within
+// the sagitta of the chord, and the sagitta, half the chord times
+// tan(|a| / 4), is below (|dx| + |dy|) |a| / 4. The margin dwarfs the rounding of the bulge's
+// computation, whose terms reach the radius (below the chord times
+// pi / (2 |a|)) and the coordinates.
+bool ArcWellInside(Vec2 p, Real a, Vec2 q, Real minX, Real maxX, Real minY, Real maxY) {
+  const Real span = std::fabs(a);
+  if (!(span > kStraightAngle && span <= kPi / 2)) return false;
+  const Real chord = std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y);
+  const Real margin = 1e-15L * (1 + std::fabs(p.X) + std::fabs(p.Y) + std::fabs(q.X) +
+                                std::fabs(q.Y) + 2 * chord / span);
+  const Real reach = chord * span / 4 + margin;
+  return std::min(p.X, q.X) - reach > minX && std::max(p.X, q.X) + reach < maxX &&
+         std::min(p.Y, q.Y) - reach > minY && std::max(p.Y, q.Y) + reach < maxY;
+}
 }  // namespace
 
 ExtentBox TEnPline::Extent(const PlineEntity& pline) {
   Real minX = pline.X, maxX = pline.X, minY = pline.Y, maxY = pline.Y;
-  ExtentBox box;
-  Vec2 from = pline.Start();
+  bool arcs = false;
   for (const PlineVertex& v : pline.Vertices) {
-    if (v.A != 0) WidenByArcBulge(box, from, v.A, {v.X, v.Y});
+    arcs = arcs || v.A != 0;
     minX = std::min(minX, v.X);
     maxX = std::max(maxX, v.X);
     minY = std::min(minY, v.Y);
     maxY = std::max(maxY, v.Y);
-    from = {v.X, v.Y};
+  }
+  // The bulges, but for the arcs that lie well inside the corners; then the
+  // corners (in this order: of two equal zeros the first one stays).
+  ExtentBox box;
+  Vec2 from = pline.Start();
+  for (const PlineVertex& v : pline.Vertices) {
+    if (!arcs) break;
+    const Vec2 to{v.X, v.Y};
+    if (v.A != 0 && !ArcWellInside(from, v.A, to, minX, maxX, minY, maxY)) {
+      WidenByArcBulge(box, from, v.A, to);
+    }
+    from = to;
   }
   box.Widen(Vec4{minX, minY, 0, 0});
   box.Widen(Vec4{maxX, maxY, 0, 0});

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 
 #include "base/TextFile.h"
 #include "drawing/GlobalSetup.h"
@@ -67,6 +69,127 @@ TEST(KdfNumberTest, PlainDecimalConversion) {
     Real v = 42;
     EXPECT_EQ(ParsePlainDecimal(c.text, v), c.ok) << c.text;
     EXPECT_EQ(v, c.ok ? c.value : 42) << c.text;
+  }
+}
+
+// The same value to the last bit, the sign of a zero included.
+bool SameBits(Real a, Real b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Many texts of numbers, written and odd: the short-form scanner gives what
+// the plain conversion gives for the same text, and leaves what it does not
+// take to it.
+TEST(KdfNumberTest, ShortFormReadsAsThePlainConversion) {
+  const struct {
+    const char* text;
+    int taken;  // characters taken by the short form, -1 for none
+  } cases[] = {
+      {"12.5", 4},
+      {"-0.001", 6},
+      {"7", 1},
+      {"-0", 2},
+      {"0.0 y=1", 3},
+      {"5.", -1},
+      {".5", -1},
+      {"+3", -1},
+      {"1e3", -1},
+      {"2.5E-1", -1},
+      {"1.2.3", -1},
+      {"-", -1},
+      {"", -1},
+      {"--5", -1},
+      {"1234567890.123456789", 20},
+      {"12345678901234567890", -1},
+      {"0.00000000000000000001", -1},
+  };
+  for (const auto& c : cases) {
+    Real v = 42;
+    const char* end = ScanShortDecimal(c.text, c.text + std::strlen(c.text), v);
+    EXPECT_EQ(end == nullptr ? -1 : end - c.text, c.taken) << c.text;
+    if (end == nullptr) {
+      EXPECT_EQ(v, 42) << c.text;
+    }
+  }
+
+  std::mt19937_64 random(1173);
+  const std::string tails[] = {"", "", "", " ", "e2", "E-3", ".", "x", "-1", "0"};
+  int taken = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : random() % 50 == 0 ? "+" : "";
+    const int digits = 1 + static_cast<int>(random() % 24);
+    const int point = static_cast<int>(random() % (digits + 2));  // none beyond the digits
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      // Leading zeros and runs of nines now and then.
+      const uint64_t r = random() % 20;
+      text += static_cast<char>(r < 3 ? '0' : r < 5 ? '9' : '0' + static_cast<int>(random() % 10));
+    }
+    text += tails[random() % std::size(tails)];
+    Real fast = 42;
+    const char* end = ScanShortDecimal(text.data(), text.data() + text.size(), fast);
+    if (end == nullptr) {
+      ASSERT_EQ(fast, 42) << text;
+      continue;
+    }
+    ++taken;
+    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+    Real plain = 0;
+    ASSERT_TRUE(ParsePlainDecimal(number, plain)) << text;
+    ASSERT_TRUE(SameBits(fast, plain)) << text;
+    // The scan stops where a blank or another key would follow, never
+    // inside a number the plain conversion would read further.
+    Real whole = 0;
+    if (ParsePlainDecimal(text, whole)) {
+      ASSERT_EQ(number, text) << text;
+    }
+  }
+  EXPECT_GT(taken, 100000);
+}
+
+// AppendKdfNumber against the rule it implements, the value times 10^9
+// rounded half away from zero and printed: values of drawings, halves of the
+// last decimal, values near zero and near the limit of the fast path, and
+// beyond it.
+TEST(KdfNumberTest, WrittenNumbersAreTheNearestNanometre) {
+  auto expected = [](Real value) -> std::string {
+    const long long whole = std::llround(value * 1e9L);
+    if (whole == 0) return "0.0";
+    const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                                   : static_cast<unsigned long long>(whole);
+    std::string decimals = std::to_string(magnitude % 1'000'000'000);
+    decimals.insert(0, 9 - decimals.size(), '0');
+    while (decimals.size() > 1 && decimals.back() == '0') decimals.pop_back();
+    return (whole < 0 ? "-" : "") + std::to_string(magnitude / 1'000'000'000) + "." + decimals;
+  };
+  std::mt19937_64 random(1173);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 300000; ++i) {
+    Real value = 0;
+    switch (i % 6) {
+      case 0:  // a drawing's coordinates in micrometres
+        value = static_cast<Real>(static_cast<int64_t>(random() % 2'000'000'000) - 1'000'000'000) /
+                1000;
+        break;
+      case 1:  // a half of the last decimal, as near as the reals hold it
+        value = (static_cast<Real>(random() % 1'000'000'000'000) + 0.5L) / 1e9L;
+        break;
+      case 2:
+        value = std::ldexp(Real(unit(random)), -static_cast<int>(random() % 40));
+        break;
+      case 3:
+        value = 999'999.999'999'999L * Real(unit(random) * 2 - 1);
+        break;
+      case 4:  // degrees of arcs as the writer computes them
+        value = Real(unit(random)) * 6.28L * (180 / std::numbers::pi_v<Real>);
+        break;
+      default:
+        value = Real(unit(random) - 0.5) * 2e6L;
+        break;
+    }
+    if (std::fabs(value) >= 1e6L) continue;  // longer numbers are printed by the C library
+    ASSERT_EQ(FormatKdfNumber(value), expected(value)) << static_cast<double>(value);
+    ASSERT_EQ(FormatKdfNumber(-value), expected(-value)) << static_cast<double>(value);
   }
 }
 
@@ -293,6 +416,93 @@ TEST(KdfTest, LinesEndedByCrLfLfOrCrReadAlike) {
   const auto& pline = static_cast<const PlineEntity&>(*lf.list.Head);
   EXPECT_NEAR(pline.Vertices[0].A, -kPi / 2, 1e-18L);  // clockwise quarter arc
   EXPECT_EQ(pline.Layer, 2);
+}
+
+// Vertex lines as the writer writes them are read straight through; the
+// same values in any other form (another case, more blanks, a key in capitals)
+// take the general way. Both give the same polylines to the last bit, the
+// same extent, and refuse the same lines; so do odd numbers in the written
+// form ("5.", "+3", "1e2", 25 digits) and lines that only start like it.
+TEST(KdfTest, WrittenVertexLinesReadAsAnyOtherForm) {
+  std::mt19937_64 random(1173);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const std::string odd[] = {"5.",
+                             "+3",
+                             "1e2",
+                             "-0",
+                             "007.50",
+                             "1234567890123456789012345",
+                             "1,5",
+                             "--5",
+                             ".25",
+                             "0.1e-2",
+                             "-0.0000",
+                             "99999999999999999.99",
+                             "1234567890.12345678901"};
+  auto number = [&] {
+    if (random() % 10 == 0) return odd[random() % std::size(odd)];
+    std::string text = FormatKdfNumber(Real((unit(random) - 0.3) * 500));
+    if (random() % 5 == 0) text.resize(text.size() - random() % 3);  // fewer decimals, maybe "12."
+    return text;
+  };
+  std::string written = "OBJECTS\r\n";
+  std::string other = written;
+  for (int n = 0; n < 40; ++n) {
+    const std::string start = "PLINE\r\n  Layer=T" + std::to_string(n % 3 + 1) +
+                              "\r\n  Start x=" + number() + " y=" + number() + "\r\n";
+    written += start;
+    other += start;
+    for (int i = 0; i < 200; ++i) {
+      const std::string x = number(), y = number(), a = number();
+      switch (random() % 4) {
+        case 0:
+          written += "  ArcTo  x=" + x + " y=" + y + "  a=" + a + "\r\n";
+          other += "arcto x=" + x + "   Y=" + y + " A=" + a + "\r\n";
+          break;
+        case 1:  // starts like a written line, ends otherwise
+          written += "  LineTo x=" + x + " y=" + y + (random() % 2 ? " " : "  a=" + a) + "\r\n";
+          other += "  LINETO X=" + x + "  y=" + y + "\r\n";
+          break;
+        default:
+          written += "  LineTo x=" + x + " y=" + y + "\r\n";
+          other += "\tlineTo  x=" + x + "  y=" + y + "\r\n";
+          break;
+      }
+    }
+    written += "ENDPLINE\r\n";
+    other += "ENDPLINE\r\n";
+  }
+  written += "ENDOBJECTS\r\nEOF\r\n";
+  other += "ENDOBJECTS\r\nEOF\r\n";
+
+  KdfReadOptions options;
+  options.inputFiltr = 0.01L;
+  const Read fast(written, options);
+  const Read general(other, options);
+  auto plines = [](const EntityList& list) {
+    std::vector<const PlineEntity*> out;
+    for (const Entity& e : list) {
+      if (e.Type == EntityType::Pline) out.push_back(&static_cast<const PlineEntity&>(e));
+    }
+    return out;
+  };
+  const auto a = plines(fast.list), b = plines(general.list);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 30u);
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_TRUE(SameBits(a[i]->X, b[i]->X) && SameBits(a[i]->Y, b[i]->Y)) << i;
+    ASSERT_EQ(a[i]->Vertices.size(), b[i]->Vertices.size()) << i;
+    for (size_t j = 0; j < a[i]->Vertices.size(); ++j) {
+      const PlineVertex& u = a[i]->Vertices[j];
+      const PlineVertex& v = b[i]->Vertices[j];
+      ASSERT_TRUE(SameBits(u.A, v.A) && SameBits(u.X, v.X) && SameBits(u.Y, v.Y)) << i << " " << j;
+    }
+  }
+  EXPECT_TRUE(SameBits(fast.result.extent.MinX, general.result.extent.MinX));
+  EXPECT_TRUE(SameBits(fast.result.extent.MaxY, general.result.extent.MaxY));
+  // The same lines refused, for the same reasons (the line texts differ).
+  EXPECT_EQ(fast.Refused(), general.Refused());
+  EXPECT_FALSE(fast.Refused().empty());
 }
 
 TEST(KdfTest, RepeatedPointsAreDroppedAndAPlineOfOnePointIsAPoint) {

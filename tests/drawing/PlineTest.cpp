@@ -303,5 +303,51 @@ TEST(EntityOperationsTest, ArcBulgesOfTheExtentAgreeWithTheSegmentBounds) {
   }
 }
 
+// The extent of a polyline of many arcs is the union of the extents of its
+// segments, each a polyline of its own, to the last bit: an arc whose bulge
+// the whole polyline skips must be one that could not widen it. Smooth
+// outlines of short arcs (most skipped), long and flat arcs, arcs whose
+// bulge just reaches a corner, coordinates far from the origin.
+TEST(EntityOperationsTest, ExtentOfManyArcsIsTheUnionOfItsSegments) {
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const Real origins[] = {0, -250, 123456.789L, 1e9L};
+  for (int n = 0; n < 400; ++n) {
+    const Real origin = origins[n % 4];
+    const Real size = n % 3 == 0 ? 1e-3L : n % 3 == 1 ? 80 : 5000;
+    PlineEntity pline;
+    pline.X = origin + size;
+    pline.Y = origin;
+    const int count = 2 + n % 60;
+    for (int i = 1; i <= count; ++i) {
+      // Around a circle of the size, with some jitter; every kind of arc.
+      const Real t = 2 * kPi * i / count + 0.3L * unit(random) / count;
+      const Real jitter = 1 + 0.05L * unit(random);
+      const Real u = unit(random);
+      const Real a = u < 0.2   ? 0
+                     : u < 0.5 ? (2 * kPi / count) * (u < 0.35 ? 1 : -1)
+                     : u < 0.6 ? 1.1e-6L
+                     : u < 0.7 ? kPi / 2
+                     : u < 0.8 ? -kPi
+                               : Real(unit(random) * 2 - 1);
+      pline.Vertices.push_back(
+          {a, origin + size * jitter * std::cos(t), origin + size * jitter * std::sin(t)});
+    }
+    ExtentBox segments;
+    Vec2 from = pline.Start();
+    for (const PlineVertex& v : pline.Vertices) {
+      PlineEntity one;
+      one.X = from.X;
+      one.Y = from.Y;
+      one.Vertices = {v};
+      segments.Widen(TEnPline::Extent(one));
+      from = {v.X, v.Y};
+    }
+    const ExtentBox whole = TEnPline::Extent(pline);
+    ASSERT_EQ(whole.Min, segments.Min) << n;
+    ASSERT_EQ(whole.Max, segments.Max) << n;
+  }
+}
+
 }  // namespace
 }  // namespace tessil
