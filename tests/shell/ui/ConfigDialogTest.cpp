@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -59,6 +60,13 @@ class CountingMachine final : public ConfigMachine {
   void SendChecksumMode(bool on) override { checksum = on; }
   void ReadMpgConfig() override { ++mpgReads; }
   bool LinkUp() const override { return true; }
+  std::optional<uint16_t> ReadInputs(char address) override {
+    ++inputReads;
+    lastAddress = address;
+    return uint16_t{1u << 3};
+  }
+  int inputReads = 0;
+  char lastAddress = 0;
   void ResendLimits() override { ++limitsSent; }
   int checksum = -1;
   int mpgReads = 0;
@@ -263,6 +271,28 @@ TEST_F(ConfigDialogTest, KeyboardAloneEndsTheDialog) {
   const std::vector<std::string> events = LoggedEvents(dir_);
   EXPECT_EQ(std::count(events.begin(), events.end(), "MachineParam Close:Cancel"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "MachineParam Close:OK"), 1);
+}
+
+TEST_F(ConfigDialogTest, InputsPageShowsTheLiveInputsOnlyWhileItIsShown) {
+  state_.CfgPassword = "NOLK";
+  state_.Link.AddrInterpolator = '2';
+  TKovaltConfigDialog dialog(nullptr, state_, paths_, log_, op_, machine_);
+  dialog.show();
+  QTest::qWait(100);
+  EXPECT_EQ(machine_.inputReads, 0) << "not on the first page";
+  dialog.Pages()->setCurrentIndex(PageIndex(dialog, "Vstupy"));
+  QTest::qWait(100);
+  EXPECT_GT(machine_.inputReads, 0);
+  EXPECT_EQ(machine_.lastAddress, '2');
+  auto* grid = dialog.findChild<QTableWidget*>("Intr");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->item(3, 1)->text(), "1");
+  EXPECT_EQ(grid->item(2, 1)->text(), "0");
+  dialog.Pages()->setCurrentIndex(PageIndex(dialog, "Osa A"));
+  const int reads = machine_.inputReads;
+  QTest::qWait(100);
+  EXPECT_EQ(machine_.inputReads, reads) << "the timer stops on the other pages";
+  dialog.reject();
 }
 
 TEST_F(ConfigDialogTest, LoadShowsTheFileAndHelpBoxesShowTheirTexts) {
