@@ -15,9 +15,9 @@
 
 namespace tessil {
 
-ConfigFields::ConfigFields(MachineState& state) : state_(state) {
-  keys_ = MachineKeys(state);
-  std::vector<ParamKey> io = IoSysKeys(state);
+ConfigFields::ConfigFields(MachineConfig config) : config_(config) {
+  keys_ = MachineKeys(config);
+  std::vector<ParamKey> io = IoSysKeys(config);
   keys_.insert(keys_.end(), io.begin(), io.end());
   for (size_t i = 0; i < keys_.size(); ++i) index_.emplace(UpperAscii(keys_[i].name), i);
 }
@@ -28,7 +28,7 @@ const ParamKey* ConfigFields::Machine(std::string_view key) const {
 }
 
 bool ConfigFields::Has(std::string_view key) const {
-  return Machine(key) != nullptr || SetupValueText(state_.Setup, key).has_value();
+  return Machine(key) != nullptr || SetupValueText(config_.Setup, key).has_value();
 }
 
 std::vector<std::string> ConfigFields::Choices(std::string_view key) const {
@@ -62,12 +62,12 @@ std::vector<std::string> ConfigFields::Choices(std::string_view key) const {
 
 std::string ConfigFields::Text(std::string_view key) const {
   if (const ParamKey* param = Machine(key)) return ParamValueText(*param);
-  return SetupValueText(state_.Setup, key).value_or(std::string());
+  return SetupValueText(config_.Setup, key).value_or(std::string());
 }
 
 bool ConfigFields::Take(std::string_view key, std::string_view entry, Operator* op) {
-  const bool taken = Machine(key) != nullptr ? TakeParamValue(state_, key, entry)
-                                             : TakeSetupValue(state_.Setup, key, entry);
+  const bool taken = Machine(key) != nullptr ? TakeParamValue(config_, key, entry)
+                                             : TakeSetupValue(config_.Setup, key, entry);
   if (!taken && op != nullptr) {
     ShowMessage(*op, kBadNumberPrefix + std::string(entry), PromptKind::Error);
   }

@@ -15,7 +15,7 @@
 #include "base/Paths.h"
 #include "config/ParamKeys.h"
 #include "drawing/Notice.h"
-#include "shell/MachineState.h"
+#include "config/MachineConfig.h"
 
 namespace tessil {
 
@@ -24,13 +24,13 @@ class Operator;
 inline constexpr const char* kConfigCaption = "Nastavení   (stroje  Kovalt)";
 inline constexpr const char* kBadNumberPrefix = "Špatné číslo: ";
 
-// The dialog's edits over one MachineState. A key names a machine key
+// The dialog's edits over one machine configuration. A key names a machine key
 // ("KrNaMmX", "PosTool12Z", "Io2Output5") or a setting of the setup block
 // ("GridDist"); the inputs' rows (Intr0.., Io1Intr0..) are edited through
 // InputParam and IoInputParam directly.
 class ConfigFields {
  public:
-  explicit ConfigFields(MachineState& state);
+  explicit ConfigFields(MachineConfig config);
 
   bool Has(std::string_view key) const;
   // The fixed values a key may take (ports, speeds, unit addresses, the
@@ -50,7 +50,7 @@ class ConfigFields {
  private:
   const ParamKey* Machine(std::string_view key) const;
 
-  MachineState& state_;
+  MachineConfig config_;
   std::vector<ParamKey> keys_;
   std::unordered_map<std::string, size_t> index_;  // upper-case name -> keys_
 };

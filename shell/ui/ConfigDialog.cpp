@@ -23,6 +23,7 @@
 
 #include "config/MachineParamFile.h"
 #include "config/SettingsLock.h"
+#include "shell/StateSlices.h"
 #include "shell/ui/SmallDialogs.h"
 
 namespace tessil {
@@ -91,7 +92,7 @@ TKovaltConfigDialog::TKovaltConfigDialog(QWidget* parent, MachineState& state,
       log_(log),
       op_(op),
       machine_(machine),
-      fields_(state) {
+      fields_(ConfigSlice(state)) {
   setObjectName("KovaltConfigDialog");
   setWindowTitle(kConfigCaption);
   auto* layout = new QVBoxLayout(this);
@@ -681,7 +682,7 @@ void TKovaltConfigDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (closed_) return;
   log_.Event("MachineParam Open");
-  OpenLockWithoutPassword(state_);
+  OpenLockWithoutPassword(ConfigSlice(state_));
   ApplyLock();
   PageChanged();
 }
@@ -702,7 +703,7 @@ void TKovaltConfigDialog::ApplyLock() {
 }
 
 void TKovaltConfigDialog::LockClick() {
-  switch (PressLock(state_)) {
+  switch (PressLock(ConfigSlice(state_))) {
     case LockPress::Locked:
     case LockPress::Unlocked:
       break;
@@ -729,7 +730,7 @@ void TKovaltConfigDialog::accept() {
   log_.Dump("c:\\Setup.log");
   if (state_.Setup.AutoSaveCfgChange) {
     log_.Event("MachineParam AutoSaveChange");
-    if (auto error = SaveParamFile(state_, paths_.InExeDir(state_.CfgFileName))) {
+    if (auto error = SaveParamFile(ConfigSlice(state_), paths_.InExeDir(state_.CfgFileName))) {
       ShowIoError(op_, *error);
     }
   }
@@ -762,7 +763,7 @@ void TKovaltConfigDialog::SaveClick() {
   if (std::filesystem::exists(path, ec) && !AskYesNo(op_, "Přepsat soubor ?")) return;
   EditToParam();
   log_.Event("MachineParam Save:" + path);
-  if (auto error = SaveParamFile(state_, path)) ShowIoError(op_, *error);
+  if (auto error = SaveParamFile(ConfigSlice(state_), path)) ShowIoError(op_, *error);
 }
 
 void TKovaltConfigDialog::LoadClick() {
@@ -775,7 +776,7 @@ void TKovaltConfigDialog::LoadClick() {
   if (path.empty()) return;
   ParamReadOptions options;
   options.op = &op_;
-  FileToParam(state_, path, options);
+  FileToParam(ConfigSlice(state_), path, options);
   ParamToEdit();
   log_.Event("MachineParam Load:" + path);
   machine_.ReadMpgConfig();

@@ -9,6 +9,7 @@
 #include "config/ConfigEdit.h"
 #include "drawing/NumberParser.h"
 #include "drawing/RealFormat.h"
+#include "shell/StateSlices.h"
 #include "shell/ToolEdit.h"
 #include "shell/Toolpaths.h"
 
@@ -46,7 +47,7 @@ TGenParamDialog::TGenParamDialog(QWidget* parent, const DialogEnv& env)
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   CommonParams& common = env_.state.Common;
-  ConfigFields fields(env_.state);
+  ConfigFields fields(ConfigSlice(env_.state));
   auto add = [&](const std::string& key, const char* label, const std::string& text) {
     auto* edit = new QLineEdit(QString::fromStdString(text), this);
     edit->setObjectName(QString::fromStdString(key));
@@ -90,7 +91,7 @@ QLineEdit* TGenParamDialog::Edit(const std::string& key) const {
 
 void TGenParamDialog::accept() {
   CommonParams& common = env_.state.Common;
-  ConfigFields fields(env_.state);
+  ConfigFields fields(ConfigSlice(env_.state));
   for (const char* key : kCommonNumberKeys) {
     ParseNumberInto(Edit(key)->text().toStdString(), *CommonNumber(common, key),
                     SignRule::NonNegative, &env_.op);

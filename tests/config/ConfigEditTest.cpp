@@ -5,6 +5,7 @@
 #include "config/ConfigMachine.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "shell/StateSlices.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
 
@@ -16,7 +17,7 @@ using testing::SourcePath;
 
 MachineState StartState() {
   MachineState s;
-  InitParam(s);
+  InitParam(ConfigSlice(s));
   SetSetupDefaults(s.Setup, s.Layers, "");
   return s;
 }
@@ -50,7 +51,7 @@ TEST(ConfigEditTest, EntriesFollowTheKeyRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.entry);
     MachineState s = StartState();
-    ConfigFields fields(s);
+    ConfigFields fields(ConfigSlice(s));
     ScriptedOperator op;
     if (!c.taken) op.Expect(std::string("Špatné číslo: ") + c.entry);
     EXPECT_EQ(fields.Take(c.key, c.entry, &op), c.taken);
@@ -61,7 +62,7 @@ TEST(ConfigEditTest, EntriesFollowTheKeyRules) {
 
 TEST(ConfigEditTest, ChoicesAndSwitchesSetWhatTheFileWould) {
   MachineState s = StartState();
-  ConfigFields fields(s);
+  ConfigFields fields(ConfigSlice(s));
   EXPECT_EQ(fields.Choices("ComPort").back(), "LAN");
   EXPECT_EQ(fields.Choices("Baud").size(), 8u);
   EXPECT_EQ(fields.Choices("Io1Adr").back(), "n");

@@ -19,6 +19,7 @@
 #include "config/CfgPassword.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "shell/StateSlices.h"
 #include "shell/ui/ConfigDialog.h"
 #include "tests/shell/ui/QtApp.h"
 #include "tests/support/EventLog.h"
@@ -76,7 +77,7 @@ class CountingMachine final : public ConfigMachine {
 class ConfigDialogTest : public ::testing::Test {
  protected:
   ConfigDialogTest() : paths_(dir_.Path()), log_(paths_, clock_, &op_) {
-    InitParam(state_);
+    InitParam(ConfigSlice(state_));
     SetSetupDefaults(state_.Setup, state_.Layers, "");
     state_.CfgPassword = HashPassword("FREZKA", HashCost::Minimal);
     state_.SettingsLocked = true;
@@ -181,7 +182,7 @@ TEST_F(ConfigDialogTest, SaveRefusesReservedAndLockedNames) {
   EXPECT_TRUE(op_.AllAnswered());
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Default.bak"));
   MachineState reread;
-  ASSERT_TRUE(FileToParam(reread, dir_ / "Default.cfg"));
+  ASSERT_TRUE(FileToParam(ConfigSlice(reread), dir_ / "Default.cfg"));
   EXPECT_EQ(reread.Limit.X, 250);
   dialog.reject();
 
@@ -205,28 +206,28 @@ TEST_F(ConfigDialogTest, RoundTripThroughTheFileChangesNothing) {
                   " I/OSYS\r\n  Io1Intr2=1,1,0,TLAK\r\n  Io3Output7=4\r\n ENDI/OSYS\r\n"
                   "ENDMACHINE\r\nSETUP\r\n  GridDist=2.5\r\n  GUItype=QMX\r\n  GridColor=65280\r\n"
                   "  DataDir2D=/home/dilna/Data\r\nENDSETUP\r\n");
-  ASSERT_TRUE(FileToParam(state_, dir_ / "Dilna.cfg"));
-  const std::vector<std::string> before = ParamLines(state_);
+  ASSERT_TRUE(FileToParam(ConfigSlice(state_), dir_ / "Dilna.cfg"));
+  const std::vector<std::string> before = ParamLines(ConfigSlice(state_));
 
   {
     TKovaltConfigDialog dialog(nullptr, state_, paths_, log_, op_, machine_);
     EXPECT_EQ(Edit(dialog, "KrNaMmX")->text(), "81");
     dialog.EditToParam();
   }
-  EXPECT_EQ(ParamLines(state_), before);
-  ASSERT_FALSE(ParamToFile(state_, dir_ / "Kopie.cfg"));
+  EXPECT_EQ(ParamLines(ConfigSlice(state_)), before);
+  ASSERT_FALSE(ParamToFile(ConfigSlice(state_), dir_ / "Kopie.cfg"));
 
   MachineState again;  // as the next start makes it
-  InitParam(again);
+  InitParam(ConfigSlice(again));
   SetSetupDefaults(again.Setup, again.Layers, "");
-  ASSERT_TRUE(FileToParam(again, dir_ / "Kopie.cfg"));
-  const std::vector<std::string> reread = ParamLines(again);
+  ASSERT_TRUE(FileToParam(ConfigSlice(again), dir_ / "Kopie.cfg"));
+  const std::vector<std::string> reread = ParamLines(ConfigSlice(again));
   {
     TKovaltConfigDialog dialog(nullptr, again, paths_, log_, op_, machine_);
     EXPECT_EQ(Edit(dialog, "KrNaMmX")->text(), "81");
     dialog.EditToParam();
   }
-  EXPECT_EQ(ParamLines(again), reread);
+  EXPECT_EQ(ParamLines(ConfigSlice(again)), reread);
   // The file gave every value back; only the inputs' names come back in
   // upper case, as a file always gives them.
   ASSERT_EQ(reread.size(), before.size());

@@ -18,6 +18,7 @@
 #include "shell/ui/GenParamDialog.h"
 #include "shell/ui/ToolDialog.h"
 #include "shell/ui/ViewDialog.h"
+#include "shell/StateSlices.h"
 #include "tests/shell/ui/QtApp.h"
 #include "tests/support/EventLog.h"
 #include "tests/support/FakeClock.h"
@@ -51,7 +52,7 @@ void Key(QWidget& dialog, Qt::Key key) {
 class ToolDialogsTest : public ::testing::Test {
  protected:
   ToolDialogsTest() : paths_(dir_.Path()), log_(paths_, clock_, &op_) {
-    InitParam(state_);
+    InitParam(ConfigSlice(state_));
     SetSetupDefaults(state_.Setup, state_.Layers, "");
     InitTool(state_.Tools, state_.Common);
     dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
