@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <unordered_map>
 
 #include "base/Operator.h"
@@ -16,8 +17,6 @@
 namespace tessil {
 
 namespace {
-
-constexpr int32_t kBauds[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 // Lines that give a file its shape; they carry no value.
 const std::set<std::string> kSectionWords = {"MACHINE",   "ENDMACHINE", "I/OSYS",
@@ -38,7 +37,9 @@ bool CharIs(const std::string& text, size_t n, char c) {
   return text.size() >= n && text[n - 1] == c;
 }
 
-std::string ValueText(const ParamKey& key) {
+}  // namespace
+
+std::string ParamValueText(const ParamKey& key) {
   struct {
     std::string operator()(std::monostate) const { return "Kovalt"; }
     std::string operator()(bool* v) const { return *v ? "TRUE" : "FALSE"; }
@@ -57,6 +58,8 @@ std::string ValueText(const ParamKey& key) {
   } visitor;
   return std::visit(visitor, key.target);
 }
+
+namespace {
 
 // Passes on what the setup reader reports, except for lines the machine
 // keys took (a machine key may stand anywhere, also inside the setup block).
@@ -125,11 +128,19 @@ class ParamReader {
   }
 
   const std::set<size_t>& TakenInSetup() const { return takenInSetup_; }
+  bool Knows(std::string_view key) const { return keys_.count(UpperAscii(key)) != 0; }
+  // Whether a value met since the last call was refused (the key kept its value).
+  bool TakeRefused() { return std::exchange(refused_, false); }
 
  private:
   void Note(const std::string& reason) {
     if (options_.diag == nullptr) return;
     options_.diag->Report({path_.string(), lineNo_, *line_, reason});
+  }
+
+  void Reject(const std::string& reason) {
+    refused_ = true;
+    Note(reason);
   }
 
   // A password the file meant to set and that is not taken: the lock keeps
@@ -162,14 +173,14 @@ class ParamReader {
                               : working == "LAN" ? LinkKind::Lan
                                                  : LinkKind::Serial;
         } else {
-          Note("not one of COM1..COM8, USB, LAN");
+          Reject("not one of COM1..COM8, USB, LAN");
         }
         return;
       case KeyRule::VmonPort:
         if (IsSerialPort(working)) {
           *std::get<std::string*>(key.target) = working;
         } else {
-          Note("not one of COM1..COM8");
+          Reject("not one of COM1..COM8");
         }
         return;
       case KeyRule::Address:
@@ -178,7 +189,7 @@ class ParamReader {
         } else if (!working.empty() && working[0] == 'N') {
           *std::get<char*>(key.target) = kNoUnit;
         } else {
-          Note("not an address 0..7 or n");
+          Reject("not an address 0..7 or n");
         }
         return;
       case KeyRule::Password:
@@ -203,13 +214,13 @@ class ParamReader {
   void Take(const ParamKey& key, int32_t* target, const std::string& working) {
     std::optional<long long> value = ParseWholeInteger(working);
     if (!value) {
-      Note("not a whole number");
+      Reject("not a whole number");
       return;
     }
     switch (key.rule) {
       case KeyRule::Baud:
-        if (std::find(std::begin(kBauds), std::end(kBauds), *value) == std::end(kBauds)) {
-          Note("not one of the serial speeds 9600..921600");
+        if (std::find(kBaudRates.begin(), kBaudRates.end(), *value) == kBaudRates.end()) {
+          Reject("not one of the serial speeds 9600..921600");
           return;
         }
         break;
@@ -221,7 +232,7 @@ class ParamReader {
         break;
       case KeyRule::InputNumber:
         if (*value < 0 || *value > 15) {
-          Note("not an input 0..15");
+          Reject("not an input 0..15");
           return;
         }
         break;
@@ -236,7 +247,7 @@ class ParamReader {
                     : key.rule == KeyRule::NonPositive ? SignRule::NonPositive
                                                        : SignRule::Any;
     if (ParseNumberInto(working, *target, rule)) return;
-    Note(rule == SignRule::NonNegative   ? "not a number >= 0"
+    Reject(rule == SignRule::NonNegative   ? "not a number >= 0"
          : rule == SignRule::NonPositive ? "not a number <= 0"
                                          : "not a number");
   }
@@ -271,7 +282,7 @@ class ParamReader {
     }
     if (options_.op != nullptr)
       ShowMessage(*options_.op, "Špatné číslo: " + working, PromptKind::Error);
-    Note("not a whole number >= 0");
+    Reject("not a whole number >= 0");
   }
 
   // The password is never shown, not even in a diagnostic. An older file
@@ -281,6 +292,7 @@ class ParamReader {
     if (std::optional<std::string> stored = PasswordFromFile(raw, options_.hashCost)) {
       config_.CfgPassword = *stored;
     } else {
+      refused_ = true;
       RefusePassword("not a valid password hash");
     }
   }
@@ -297,16 +309,17 @@ class ParamReader {
   std::set<size_t> takenInSetup_;
   size_t lineNo_ = 0;
   const std::string* line_ = nullptr;
+  bool refused_ = false;
 };
 
 // Everything before the setup block.
 std::vector<std::string> MachineLines(const MachineConfig& config) {
   std::vector<std::string> lines{"MACHINE"};
   for (const ParamKey& key : MachineKeys(config))
-    lines.push_back("  " + key.name + "=" + ValueText(key));
+    lines.push_back("  " + key.name + "=" + ParamValueText(key));
   lines.push_back(" I/OSYS");
   for (const ParamKey& key : IoSysKeys(config))
-    lines.push_back("  " + key.name + "=" + ValueText(key));
+    lines.push_back("  " + key.name + "=" + ParamValueText(key));
   lines.push_back(" ENDI/OSYS");
   lines.push_back("ENDMACHINE");
   lines.push_back("UNITINFO");
@@ -381,6 +394,16 @@ bool FileToParam(MachineConfig config, const std::filesystem::path& path,
   }
   DeriveMinStepRate(config.Params);
   return true;
+}
+
+bool TakeParamValue(MachineConfig config, std::string_view key, std::string_view value) {
+  static const std::filesystem::path kEntry = "entry";
+  ParamReadOptions options;
+  options.hashCost = HashCost::Interactive;
+  ParamReader reader(config, kEntry, options);
+  if (!reader.Knows(key)) return false;
+  reader.Line(0, "  " + std::string(key) + "=" + std::string(value));
+  return !reader.TakeRefused();
 }
 
 void DeriveMinStepRate(MachineParams& params) {

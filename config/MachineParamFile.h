@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Diagnostics.h"
@@ -65,6 +66,16 @@ std::optional<IoError> ParamToFile(const MachineConfig& config, const std::files
 std::optional<IoError> SaveParamFile(const MachineConfig& config,
                                      const std::filesystem::path& target,
                                      HashCost cost = HashCost::Interactive);
+
+struct ParamKey;
+
+// A key's value as the file writes it ("TRUE", "80", "n", the name).
+std::string ParamValueText(const ParamKey& key);
+
+// One value taken by the reader's rules for `key` (its name as written, any
+// case), as the configuration dialog takes its entries. False when the key
+// is unknown or the value refused; the parameter then keeps its value.
+bool TakeParamValue(MachineConfig config, std::string_view key, std::string_view value);
 
 // The lowest speed, mm/s: MinPulsu over the smallest linear gearing. Left as
 // it is while a gearing is not positive.

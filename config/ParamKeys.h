@@ -3,6 +3,8 @@
 // configuration: the reader and the writer walk the same table, so a key is
 // written in its place and read into the field it was written from.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +12,10 @@
 #include "config/MachineConfig.h"
 
 namespace tessil {
+
+// The serial speeds a Baud or VmonBaud key may give.
+inline constexpr std::array<int32_t, 8> kBaudRates = {9600,   19200,  38400,  57600,
+                                                      115200, 230400, 460800, 921600};
 
 // How a key's value is written and what reading accepts.
 enum class KeyRule {

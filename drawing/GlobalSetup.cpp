@@ -314,4 +314,30 @@ bool ReadSetup(const std::filesystem::path& path, SetupValues& setup, LayerTable
   return true;
 }
 
+std::optional<std::string> SetupValueText(const SetupValues& setup, std::string_view key) {
+  SetupValues copy = setup;
+  const std::string upper = UpperAscii(key);
+  for (const SetupField& field : SetupFields(copy)) {
+    if (UpperAscii(field.key) == upper) return ValueText(field.target);
+  }
+  return std::nullopt;
+}
+
+bool TakeSetupValue(SetupValues& setup, std::string_view key, std::string_view value) {
+  // The reader reports every value it refuses; an entry is one line of its own.
+  struct Refusals final : DiagnosticSink {
+    void Report(Diagnostic) override { refused = true; }
+    bool refused = false;
+  } refusals;
+  static const std::filesystem::path kEntry = "entry";
+  LayerTable unused;
+  SetupReader reader(kEntry, setup, unused, &refusals);
+  const std::string raw = "  " + std::string(key) + "=" + std::string(value);
+  const std::string upper = UpperAscii(raw);
+  const std::string upperKey = KeyOf(upper);
+  if (upperKey.compare(0, 5, "LAYER") == 0 || !SetupValueText(setup, key)) return false;
+  reader.Line(0, raw, upper, upperKey);
+  return !refusals.refused;
+}
+
 }  // namespace tessil

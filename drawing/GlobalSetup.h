@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Diagnostics.h"
@@ -49,5 +50,14 @@ std::optional<IoError> WriteSetup(const std::filesystem::path& path, bool packed
 // Layer names are not read. False when the file cannot be opened.
 bool ReadSetup(const std::filesystem::path& path, SetupValues& setup, LayerTable& layers,
                DiagnosticSink* diag = nullptr);
+
+// One setting as the block writes it ("TRUE", "1.5", "QMX"); nothing for a
+// key that is not a setting (layers included).
+std::optional<std::string> SetupValueText(const SetupValues& setup, std::string_view key);
+
+// One value taken by the reader's rules for `key`, as the configuration
+// dialog takes its entries. False when the key is unknown or the value
+// refused; the setting then keeps its value.
+bool TakeSetupValue(SetupValues& setup, std::string_view key, std::string_view value);
 
 }  // namespace tessil
