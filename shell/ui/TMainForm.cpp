@@ -28,17 +28,21 @@
 #include "machine/WorkTime.h"
 #include "nc/NcFiles.h"
 #include "shell/DrawingFiles.h"
+#include "shell/ConfigMachineLink.h"
 #include "shell/MainFiles.h"
 #include "shell/NcInputLoad.h"
 #include "shell/StateSlices.h"
 #include "shell/TessilApp.h"
 #include "shell/Toolpaths.h"
+#include "shell/ui/ConfigDialog.h"
+#include "shell/ui/Load2DDialogs.h"
 #include "shell/ui/SmallDialogs.h"
 #include "shell/ui/StatusWidgets.h"
 #include "shell/ui/TComStatDialog.h"
 #include "shell/ui/TEditGcodeDialog.h"
 #include "shell/ui/TKovaltIntrDialog.h"
 #include "shell/ui/TimeDialogs.h"
+#include "shell/ui/ViewDialog.h"
 
 namespace tessil {
 
@@ -555,16 +559,12 @@ void TMainForm::Load2D() {
   if (chosen.empty()) return;
   const std::string path = Open2DName(chosen, filter);
   app_.Log().Event("Data2D Open:" + path);
-  Load2DRequest request;
-  request.fileName = path;
-  if (LowerExtension(path) == ".plt" && !ConfirmHpglInput()) return;
-  messageDialog_->Progress("Načítám soubor", 0);
-  const Load2DResult result = tessil::Load2D(state, request, app_.Op(), app_.Log());
-  messageDialog_->Finish();
+  // A plot asks for its scale and placement, a drawing for its placement;
+  // the toolpaths are made again from what was loaded.
+  const Load2DResult result = Load2DWithDialogs(this, DialogEnvironment(), path);
   activateWindow();
   if (!result.loaded) return;
   setWindowTitle(QString(kMainCaption) + " - " + Q(path));
-  RegenerateToolpaths(state, app_.GetPaths(), app_.GetClock(), app_.Op(), app_.Log());
   RefBodView();
   save2DButton_->setEnabled(true);
   editButton_->setEnabled(false);
@@ -924,9 +924,9 @@ void TMainForm::ShowComStat() {
 }
 
 // --- settings and manual-control dialogs ---------------------------------------------
-// The dialogs of the layers and tools, the machine's configuration, the
-// reference points and the HPGL input are built apart from this window; until
-// each one is wired here its command says it is not available yet.
+// The dialogs of the layers and tools and of the machine's configuration are
+// opened through their entry functions; the reference point dialogs are built
+// apart from this window and say they are not available until they are wired.
 
 namespace {
 
@@ -936,20 +936,26 @@ void NotAvailableYet(Operator& op, const char* what) {
 
 }  // namespace
 
+DialogEnv TMainForm::DialogEnvironment() {
+  return DialogEnv{app_.State(), app_.GetPaths(), app_.Log(), app_.Op(), app_.GetClock()};
+}
+
 void TMainForm::ShowLayersDialog() {
-  NotAvailableYet(app_.Op(), "Hladiny");
-  // Afterwards: the extents and the view follow the layers' switches.
+  ShowViewDialog(this, DialogEnvironment());
+  // Afterwards: the extents and the view follow the layers' switches and the
+  // toolpaths the dialog made again.
   DataLoaded();
 }
 
 void TMainForm::ShowMachineSettings() {
-  NotAvailableYet(app_.Op(), "Nastavení (stroj KOVALT)");
+  MachineState& state = app_.State();
+  EngineConfigMachine machine(app_.GetEngine());
+  ShowConfigDialog(this, state, app_.GetPaths(), app_.Log(), app_.Op(), machine);
   // Afterwards: the view, the reference points and the extents follow what
   // changed, and the controller is asked again whether it is there.
   Redraw();
   RefBodView();
   MinMaxView(true);
-  MachineState& state = app_.State();
   if (app_.Link().IsOpen()) {
     state.Line.LinkOnline =
         app_.Link().SendCommand(std::string(1, state.Link.AddrInterpolator) + "?") == LinkCode::Done;
@@ -973,12 +979,5 @@ void TMainForm::ChangeGlobalRef() {
   MinMaxView(true);
   Redraw();
 }
-
-bool TMainForm::ConfirmHpglInput() {
-  // Without the HPGL input dialog the plot is read with the settings it would show.
-  return true;
-}
-
-
 
 }  // namespace tessil

@@ -20,6 +20,7 @@
 #include "shell/MainView.h"
 #include "nc/TimeEstimate.h"
 #include "shell/StatusDisplay.h"
+#include "shell/ui/DialogEnv.h"
 
 class QAction;
 class QLabel;
@@ -139,7 +140,8 @@ class TMainForm : public QMainWindow,
   void ChangeLocalRef();
   void ChangeGlobalRef();
   void EditGcode();
-  bool ConfirmHpglInput();
+  // What the settings dialogs work with.
+  DialogEnv DialogEnvironment();
 
   TessilApp& app_;
   View2D view_;
