@@ -62,9 +62,13 @@ int RunCommand(const CliCommand& command, const std::vector<std::string>& args) 
 
 }  // namespace
 
-const std::vector<CliCommand>& Commands() { return Registry(); }
+const std::vector<CliCommand>& Commands() {
+  return Registry();
+}
 
-CliRegistrar::CliRegistrar(CliCommand command) { Registry().push_back(std::move(command)); }
+CliRegistrar::CliRegistrar(CliCommand command) {
+  Registry().push_back(std::move(command));
+}
 
 }  // namespace tessil::cli
 

@@ -31,8 +31,10 @@ using LoadProgress = std::function<void(const std::string& text, int percent)>;
 std::optional<IoError> WriteNcProgram(const NcProgram& program, const std::filesystem::path& path,
                                       const TranslateProgress& progress = {});
 
-// The message for a first move after a tool change that lacks a coordinate.
-std::string FirstMoveMessage(int tool);
+// The message for a first move (at the start of the program or after a tool
+// change) that lacks a coordinate: where, its line as written, and what it
+// lacks.
+std::string FirstMoveMessage(const TranslateOutcome& outcome);
 
 // What a translation takes from the machine state: the start point (work
 // coordinates of the machine position), the merge distance, the A gearing

@@ -17,7 +17,9 @@ using testing::CliRun;
 using testing::RunCli;
 using testing::TempDir;
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
 
 TEST(CliHelpTest, HelpAndVersionGoToStandardOutput) {
   TempDir home;
@@ -31,8 +33,9 @@ TEST(CliHelpTest, HelpAndVersionGoToStandardOutput) {
       {{"--version"}, "tessil-cli 1.173"},
       {{"translate", "--help"}, "usage: tessil-cli translate FILE [-o OUT] [--fc16]"},
       {{"help", "translate"}, "usage: tessil-cli translate FILE [-o OUT] [--fc16]"},
-      {{"run", "Demo.nc", "-h"}, "usage: tessil-cli run [--cfg FILE] [--reference] "
-                                 "[--on-interrupt=WHAT] [--on-tool-change=WHAT] FILE"},
+      {{"run", "Demo.nc", "-h"},
+       "usage: tessil-cli run [--cfg FILE] [--reference] "
+       "[--on-interrupt=WHAT] [--on-tool-change=WHAT] FILE"},
       {{"calc", "--help"}, "usage: tessil-cli calc EXPR [VAR=VALUE...]"},
   };
   for (const auto& c : cases) {
@@ -51,7 +54,8 @@ TEST(CliHelpTest, EveryCommandHasItsOptionsAndAnExample) {
   std::istringstream lines(usage.out.substr(usage.out.find("commands:\n") + 10));
   std::vector<std::string> commands;
   for (std::string line; std::getline(lines, line) && !line.empty();) {
-    if (line.starts_with("  ") && line[2] != ' ') commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line.starts_with("  ") && line[2] != ' ')
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   ASSERT_GE(commands.size(), 8u) << usage.out;
   for (const std::string& command : commands) {

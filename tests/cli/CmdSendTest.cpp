@@ -85,6 +85,14 @@ TEST(CmdSendNoControllerTest, NoControllerIsStatusOne) {
   CliRun run = Send(home, {"0?"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+  // Where it looked, before it looked and in the failure.
+  EXPECT_TRUE(
+      run.err.starts_with("tessil-cli send: connecting to /dev/no-such-port (COM1, 38400 Bd)...\n"))
+      << run.err;
+  EXPECT_NE(run.err.find("tessil-cli send: no answer from the controller at "
+                         "/dev/no-such-port (COM1, 38400 Bd)\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace
