@@ -20,6 +20,7 @@
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "shell/StateSlices.h"
 
 namespace tessil::cli {
 
@@ -52,8 +53,8 @@ int RunConfig(const std::vector<std::string>& args) {
   SetSetupDefaults(state.Setup, state.Layers, std::filesystem::current_path(ec).string());
   DiagnosticList diag;
   Paths paths = Paths::FromEnvironment();
-  ReadHostSettings(state, paths.InExeDir(kHostFileName), &diag);
-  InitParam(state);
+  ReadHostSettings(ConfigSlice(state), paths.InExeDir(kHostFileName), &diag);
+  InitParam(ConfigSlice(state));
 
   ConsoleOperator op;
   ParamReadOptions options;
@@ -63,7 +64,7 @@ int RunConfig(const std::vector<std::string>& args) {
   options.readError = &readError;
   int keysRead = 0;
   options.keysRead = &keysRead;
-  if (!FileToParam(state, file, options)) {
+  if (!FileToParam(ConfigSlice(state), file, options)) {
     std::cerr << "tessil-cli config: " << FileProblem(file, readError) << '\n';
     return 1;
   }
@@ -72,7 +73,7 @@ int RunConfig(const std::vector<std::string>& args) {
               << " is not a machine parameter file: no line of it sets a parameter\n";
     return 1;
   }
-  for (const std::string& line : ParamLines(state)) std::cout << line << '\n';
+  for (const std::string& line : ParamLines(ConfigSlice(state))) std::cout << line << '\n';
   std::cout.flush();
   bool faults = false;
   if (check) {

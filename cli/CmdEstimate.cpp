@@ -24,6 +24,7 @@
 #include "link/UniLog.h"
 #include "nc/NcFiles.h"
 #include "nc/NcInput.h"
+#include "shell/StateSlices.h"
 #include "shell/Toolpaths.h"
 
 namespace tessil::cli {

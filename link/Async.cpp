@@ -83,7 +83,7 @@ bool SerialTransport::Open(const LinkSettings& settings) {
 bool SerialTransport::Open(const std::string& device, int baud, char parity, double stopBits,
                            int dataBits) {
   Close();
-  // 1. Read and write, not shared with another program (the lock here, the
+  // Read and write, not shared with another program (the lock here, the
   // exclusive use once both descriptors are open).
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -97,7 +97,7 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
     return false;
   }
 
-  // 2. Binary: no parity checking, no flow control of any kind.
+  // Binary: no parity checking, no flow control of any kind.
   cfmakeraw(&tio);
   speed_t speed = SpeedOf(baud);
   if (speed != B0) {
@@ -110,7 +110,7 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
   // five-bit UART.
   if (stopBits > 1) tio.c_cflag |= CSTOPB;
   tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
-  // 3. A read returns at once with whatever is there.
+  // A read returns at once with whatever is there.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &tio);
@@ -131,7 +131,8 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
   // user without administrator rights, this one's second descriptor included.
   ioctl(fd, TIOCEXCL);
 
-  // 4.
+  // The port is this transport's now; its settings are kept for the read
+  // timeout to change.
   fd_ = fd;
   readFd_ = readFd;
   settings_ = tio;

@@ -38,9 +38,11 @@ bool UsbTransport::Open(const LinkSettings& settings) {
 bool UsbTransport::Open(const std::string& description, int baud) {
   if (open_) Close();
   received_.clear();
-  // 1.
+  // The bridge's description is matched on at most its first
+  // kDescriptionMax characters.
   std::string name = description.substr(0, kDescriptionMax);
-  // 2., 3.
+  // Opened by that description, then set to the speed, 8 data bits, 1 stop
+  // bit, no parity and no flow control.
   if (!Check("Open_USB", bridge_->OpenByDescription(name))) return false;
   bool ready = Check("SetBaudRate", bridge_->SetBaudRate(static_cast<uint32_t>(baud))) &&
                Check("SetDataCharacteristics",

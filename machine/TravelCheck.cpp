@@ -20,29 +20,24 @@ std::string Millimetres(Real value) {
   return s == "-0" ? "0" : s;
 }
 
-Vec4 ToMachine(const Vec4& work, const MachineState& s) {
-  return {work.X + s.RefBodGlob.X - s.RefBodLoc.X, work.Y + s.RefBodGlob.Y - s.RefBodLoc.Y,
-          work.Z + s.RefBodGlob.Z - s.RefBodLoc.Z, work.A + s.RefBodGlob.A - s.RefBodLoc.A};
-}
-
 }  // namespace
 
-bool DataFitsTravel(const NcExtent& extent, const MachineState& state) {
+bool DataFitsTravel(const NcExtent& extent, const TravelSpace& space) {
   if (!extent.Valid) return true;
-  const Vec4 min = ToMachine(extent.Min, state);
-  const Vec4 max = ToMachine(extent.Max, state);
-  const Vec4& limit = state.Limit;
+  const Vec4 min = space.Frame.ToMachine(extent.Min);
+  const Vec4 max = space.Frame.ToMachine(extent.Max);
+  const Vec4& limit = space.Limit;
   // Written so that a value that is not a number fails every test.
   return min.X > -kSlack && min.Y > -kSlack && max.X < limit.X + kSlack &&
          max.Y < limit.Y + kSlack && max.Z < kSlack && min.Z > limit.Z - kSlack;
 }
 
-std::vector<TravelExcess> TravelExcesses(const NcExtent& extent, const MachineState& state) {
+std::vector<TravelExcess> TravelExcesses(const NcExtent& extent, const TravelSpace& space) {
   std::vector<TravelExcess> excesses;
   if (!extent.Valid) return excesses;
-  const Vec4 min = ToMachine(extent.Min, state);
-  const Vec4 max = ToMachine(extent.Max, state);
-  const Vec4& limit = state.Limit;
+  const Vec4 min = space.Frame.ToMachine(extent.Min);
+  const Vec4 max = space.Frame.ToMachine(extent.Max);
+  const Vec4& limit = space.Limit;
   auto check = [&excesses](char axis, bool far, Real by, Real end) {
     if (by > kSlack) excesses.push_back({axis, far, by, end});
   };
@@ -72,16 +67,16 @@ std::string TravelMessage(const std::vector<TravelExcess>& excesses) {
   return text;
 }
 
-bool CheckDataInTravel(const NcExtent& extent, const MachineState& state, Operator& op, TLog& log) {
-  if (DataFitsTravel(extent, state)) return true;
-  ShowMessage(op, TravelMessage(TravelExcesses(extent, state)), PromptKind::Error);
+bool CheckDataInTravel(const NcExtent& extent, const TravelSpace& space, Operator& op, TLog& log) {
+  if (DataFitsTravel(extent, space)) return true;
+  ShowMessage(op, TravelMessage(TravelExcesses(extent, space)), PromptKind::Error);
   log.Event("Error:Data out of limits");
   return false;
 }
 
-bool CheckProgramInTravel(const NcProgram& program, const MachineState& state, Operator& op,
-                          TLog& log) {
-  return CheckDataInTravel(ProgramExtent(program, WorkPos(state)), state, op, log);
+bool CheckProgramInTravel(const NcProgram& program, const TravelSpace& space,
+                          const Vec4& machinePos, Operator& op, TLog& log) {
+  return CheckDataInTravel(ProgramExtent(program, space.Frame.ToWork(machinePos)), space, op, log);
 }
 
 }  // namespace tessil
