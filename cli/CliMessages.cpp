@@ -96,4 +96,8 @@ std::string NoAnswerLine(const LinkSettings& link) {
   return "no answer from the controller at " + LinkTarget(link);
 }
 
+std::string LinkFailedLine(const LinkSettings& link) {
+  return "the link to " + LinkTarget(link) + " failed";
+}
+
 }  // namespace tessil::cli

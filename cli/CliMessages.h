@@ -52,4 +52,7 @@ std::string ConnectingLine(const LinkSettings& link);
 // "no answer from the controller at 127.0.0.1:14000 (LAN)"
 std::string NoAnswerLine(const LinkSettings& link);
 
+// "the link to 127.0.0.1:14000 (LAN) failed"
+std::string LinkFailedLine(const LinkSettings& link);
+
 }  // namespace tessil::cli

@@ -197,6 +197,9 @@ int RunProgramCommand(const std::vector<std::string>& args) {
       const RunEnd end = EndOfRun(result, interrupts.EndedBy().has_value(), pump.Requested(),
                                   toolChange.Ended(), toolChange.EndedUnasked());
       PrintRunResult(end.word, state.MachinePos);
+      if (result == RunResult::LinkFailed && !interrupts.EndedBy() && !toolChange.Ended()) {
+        std::cerr << "tessil-cli run: " << LinkFailedLine(state.Link) << std::endl;
+      }
       log.Event("Cycle End");
       status = end.status;
     } else {

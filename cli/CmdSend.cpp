@@ -89,6 +89,7 @@ int RunSend(const std::vector<std::string>& args) {
   }
   if (good && (state.Line.BlockCount > 0 || state.Line.BlockPending)) good = send("");
   std::cout.flush();
+  if (!good) std::cerr << "tessil-cli send: " << LinkFailedLine(state.Link) << '\n';
 
   if (trace) {
     log.ForEachLine([](const std::string& line) { std::cerr << DumpLine(line) << '\n'; });

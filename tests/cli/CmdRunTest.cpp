@@ -343,6 +343,10 @@ TEST(CmdRunTest, ControllerThatDiesEndsTheRunWithStatusOne) {
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.starts_with("LinkFailed")) << run.out;
+  EXPECT_NE(run.err.find("tessil-cli run: the link to 127.0.0.1:" + std::to_string(sim.TcpPort()) +
+                         " (LAN) failed\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ TEST_F(CmdSendTest, CommandThatFailsForGoodEndsTheRunWithStatusOne) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("\tLinkFailed\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("0?\t"), std::string::npos);  // nothing after the failed command
+  EXPECT_NE(run.err.find("tessil-cli send: the link to 127.0.0.1:" +
+                         std::to_string(sim_.TcpPort()) + " (LAN) failed\n"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(sim_.Control("taken"), "");
 }
 
