@@ -55,7 +55,7 @@ const std::vector<CommandHelp>& HelpTable() {
          {"park", "stop", "reference", "continue"}},
         {"--on-tool-change=",
          "WHAT",
-         "without a terminal: end the run at a tool change (default) or continue",
+         "answer a manual tool change without asking (no terminal: end)",
          {"end", "continue"}}},
        "tessil-cli run --reference Demo.nc"},
       {"send",
