@@ -103,6 +103,19 @@ class StoppableClock final : public Clock {
   int64_t stoppedMs_ = 0;
 };
 
+// Real time, and as much more as the test adds.
+class AdvancingClock final : public Clock {
+ public:
+  int64_t NowMs() override { return real_.NowMs() + addedMs_; }
+  void SleepMs(int ms) override { real_.SleepMs(ms); }
+  LocalTime Now() override { return real_.Now(); }
+  void Advance(int64_t ms) { addedMs_ += ms; }
+
+ private:
+  SystemClock real_;
+  int64_t addedMs_ = 0;
+};
+
 // --- serial --------------------------------------------------------------------
 
 TEST(SerialTransportTest, OpensAPseudoTerminalThatRefusesDtrAndExchangesLines) {
@@ -145,6 +158,26 @@ TEST(SerialTransportTest, OrdinaryUserOpensThePortAndHoldsItExclusively) {
         _exit(other < 0 && errno == EBUSY ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A write right after a read that took everything need not look for unasked
+// input; one that comes later still throws away what arrived after the read.
+TEST(SerialTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
+  PtyPeer peer;
+  AdvancingClock clock;
+  SerialTransport serial(clock);
+  peer.Watch();
+  ASSERT_TRUE(serial.Open(peer.Path(), 38400, 'n', 1, 8));
+  std::string text;
+  for (const char* answer : {"0IP\r", "0:1\r"}) {
+    ASSERT_TRUE(serial.WriteLine("!0?\r"));
+    peer.Send(answer);
+    ASSERT_TRUE(serial.ReadLine(300, 255, text));
+    EXPECT_EQ(text + "\r", answer);
+    peer.Send("9LATE\r");
+    peer.WaitArrived();
+    clock.Advance(kInputQuietMs + 1);
+  }
 }
 
 TEST(SerialTransportTest, LineCutByATimeOutIsCompletedByTheNextRead) {
@@ -306,6 +339,26 @@ TEST(LanTransportTest, TimeOutLosesTheLastCharacterAndALateAnswerIsThrownAwayByT
   listener.Send("0:1\r");
   EXPECT_TRUE(lan.ReadLine(300, 255, text));
   EXPECT_EQ(text, "0:1");
+}
+
+// A write right after a read that took everything need not look for unasked
+// input; one that comes later still throws away what arrived after the read.
+TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
+  Listener listener;
+  AdvancingClock clock;
+  LanTransport lan(clock, nullptr);
+  ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
+  listener.Accept();
+  std::string text;
+  for (const char* answer : {"0IP\r", "0:1\r"}) {
+    ASSERT_TRUE(lan.WriteLine("!0?\r"));
+    listener.Send(answer);
+    ASSERT_TRUE(lan.ReadLine(300, 255, text));
+    EXPECT_EQ(text + "\r", answer);
+    listener.Send("9LATE\r");
+    listener.WaitDelivered();
+    clock.Advance(kInputQuietMs + 1);
+  }
 }
 
 TEST(LanTransportTest, PeerThatHangsUpEndsTheConnection) {
