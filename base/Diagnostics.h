@@ -14,6 +14,9 @@ struct Diagnostic {
   size_t line = 0;     // 1-based
   std::string text;    // the line as read (secrets replaced)
   std::string reason;  // English, short: "unknown key", "not a whole number"
+  // Only for information: a line the program writes itself and does not
+  // read back (UnitVer=), no fault of the file.
+  bool note = false;
 };
 
 class DiagnosticSink {

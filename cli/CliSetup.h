@@ -11,11 +11,11 @@
 namespace tessil::cli {
 
 // As Tessil starts: the host settings (the link), then every parameter's
-// default, then the machine parameter file of `--cfg NAME`: NAME as given when
-// it exists, else NAME in the program folder, and without NAME the program
-// folder's default file (MachineState::CfgFileName). False, with "tessil-cli
-// COMMAND: cannot read FILE: REASON" on standard error, when that file cannot
-// be read (missing, a folder, no permission).
+// default, then the machine parameter file of `--cfg NAME` (a relative NAME
+// from the current folder), without NAME the program folder's default file
+// (MachineState::CfgFileName). False, with "tessil-cli COMMAND: cannot read
+// the machine parameter file FILE..." and the reason on standard error, when
+// that file cannot be read (missing, a folder, no permission).
 bool ReadMachineSetup(MachineState& state, const Paths& paths, const std::string& cfg, Operator& op,
                       std::string_view command);
 

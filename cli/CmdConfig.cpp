@@ -1,7 +1,10 @@
 // tessil-cli config FILE [--check]: reads a machine parameter file as Tessil
 // does at start-up and prints the parameters as the program understood them,
 // in the file's own form. With --check, every line that was ignored or
-// refused goes to standard error with its line number and the reason.
+// refused goes to standard error with its line number and the reason, and
+// the exit status is 1 when there is one (lines the program writes only for
+// information are listed, and are no fault). A file in which no line sets a
+// parameter (a README, a drawing) is refused.
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +15,7 @@
 
 #include "base/Paths.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/ConsoleOperator.h"
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
@@ -58,21 +62,30 @@ int RunConfig(const std::vector<std::string>& args) {
   options.diag = &diag;
   int readError = 0;
   options.readError = &readError;
+  int keysRead = 0;
+  options.keysRead = &keysRead;
   if (!FileToParam(ConfigSlice(state), file, options)) {
-    std::cerr << "tessil-cli config: cannot read " << file << ": " << std::strerror(readError)
-              << '\n';
+    std::cerr << "tessil-cli config: " << FileProblem(file, readError) << '\n';
+    return 1;
+  }
+  if (keysRead == 0) {
+    std::cerr << "tessil-cli config: " << file
+              << " is not a machine parameter file: no line of it sets a parameter\n";
     return 1;
   }
   for (const std::string& line : ParamLines(ConfigSlice(state))) std::cout << line << '\n';
   std::cout.flush();
+  bool faults = false;
   if (check) {
     for (const Diagnostic& d : diag.items) {
       std::cerr << d.file << ':' << d.line << ": " << d.reason;
       if (!d.text.empty()) std::cerr << ": " << d.text;
       std::cerr << '\n';
+      faults |= !d.note;
     }
   }
-  return std::cout ? 0 : 1;
+  // A check that found a fault fails, as a script expects of it.
+  return std::cout && !faults ? 0 : 1;
 }
 
 const CliRegistrar kConfig({"config",

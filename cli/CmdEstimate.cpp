@@ -18,6 +18,7 @@
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/ConsoleOperator.h"
 #include "cli/DrawingJob.h"
 #include "link/UniLog.h"
@@ -174,7 +175,7 @@ int Estimate(const std::vector<std::string>& args) {
         LowerExtension(input) == ".ncp" ? NcInputKind::Ncp : NcInputKind::Gcode;
     const NcInputOutcome outcome = TranslateNcInput(input, kind, job, warnings, paths, op, log);
     if (outcome.status == TranslateStatus::IncompleteFirstMove) {
-      ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
+      std::cerr << "tessil-cli estimate: " << FirstMoveRefusal(outcome) << '\n';
     }
     if (outcome.Stopped() || outcome.status == TranslateStatus::Missing) return 1;
   }

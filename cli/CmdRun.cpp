@@ -3,19 +3,17 @@
 // (or FILE given with --cfg) describes. The program is translated first, as
 // Tessil loads it, and refused before anything moves when its data leave the
 // machine's travel. With --reference the reference runs and the park come
-// first. On a terminal a progress line shows the line, the position, the tool
-// and the elapsed time; Ctrl+C ends the run through the end request (the
-// machine stops between lines, switches the devices off and parks), never by
-// dropping the link in the middle of a move. A manual tool change is asked on
-// the terminal (without one, the run goes on). An interrupt lifts Z and asks
-// on the terminal what to do (ConsoleInterrupt.h); --on-interrupt=park|stop|
+// first. Standard error shows where the link goes and the progress
+// (RunProgress.h); Ctrl+C stops the machine at once and a manual tool change
+// is asked on the terminal (RunControls.h). An interrupt lifts Z and asks on
+// the terminal what to do (ConsoleInterrupt.h); --on-interrupt=park|stop|
 // reference|continue answers without asking, and without a terminal and
 // without the option the run ends without moving.
 //
 // Standard output gets one line at the end: the result and the machine
 // position. Exit status 0 when the program ran (or was ended on request),
-// 1 when it was refused, ended at an interrupt ("interrupted") or ended on a
-// failure (LinkFailed), 2 for bad usage.
+// 1 when it was refused, ended at an interrupt ("interrupted"), at a tool
+// change without a terminal, or on a failure (LinkFailed), 2 for bad usage.
 
 #include <unistd.h>
 
@@ -31,10 +29,13 @@
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/CliSetup.h"
 #include "cli/ConsoleInterrupt.h"
 #include "cli/ConsoleOperator.h"
 #include "cli/DrawingJob.h"
+#include "cli/RunControls.h"
+#include "cli/RunProgress.h"
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
@@ -52,120 +53,37 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tessil-cli run [--cfg FILE] [--reference] "
-    "[--on-interrupt=park|stop|reference|continue] FILE\n";
+    "[--on-interrupt=park|stop|reference|continue] [--on-tool-change=continue|end] FILE\n";
 
 volatile std::sig_atomic_t sigints = 0;  // Ctrl+C so far
 
 void OnInterrupt(int) { sigints = sigints + 1; }
 
-// The window's message loop, on a terminal: Ctrl+C becomes the end request.
-class ConsolePump final : public Pump {
- public:
-  explicit ConsolePump(EngineState& run) : run_(run) {}
-  void ProcessMessages() override {
-    if (sigints == 0 || noted_) return;
-    noted_ = true;
-    run_.RunContinuous = false;
-    run_.RunEndRequest = true;
-    std::cerr << "\nKonec: the run ends after the current line and parks\n";
-  }
-
- private:
-  EngineState& run_;
-  bool noted_ = false;
+// The final word and the exit status. A run stopped from the console or at
+// a tool change ended on request, whatever the engine made of it; one ended
+// at a tool change nobody was asked about did not do its program.
+struct RunEnd {
+  const char* word;
+  int status;
 };
 
-// The progress line on the terminal.
-class ConsoleFace final : public MachineFace, public TViewPos {
- public:
-  explicit ConsoleFace(Clock& clock) : clock_(clock), terminal_(isatty(STDERR_FILENO) != 0) {
-    startMs_ = clock_.NowMs();
+RunEnd EndOfRun(RunResult result, bool interrupted, bool stopRequested, bool endedAtToolChange,
+                bool unasked) {
+  if (result == RunResult::LinkFailed && endedAtToolChange) return {"ended", unasked ? 1 : 0};
+  if (result == RunResult::LinkFailed && interrupted) {
+    return stopRequested ? RunEnd{"ended", 0} : RunEnd{"interrupted", 1};
   }
-
-  void Show(const Vec4& p) override {
-    position_.clear();
-    const Real values[4] = {p.X, p.Y, p.Z, p.A};
-    for (int i = 0; i < 4; ++i) {
-      position_ += i == 0 ? "" : " ";
-      position_ += "xyza"[i];
-      position_ += PosFormat(values[i]);
-    }
-    Draw();
-  }
-  void OnlineShowLine(std::string_view line) override {
-    line_.assign(line.substr(0, 40));
-    Draw();
-  }
-  void ShowTool(std::string_view text, std::string_view) override { tool_.assign(text); }
-  void RunEnded() override { Finish(); }
-  void SetRefStatus(int axis, std::string_view text, LabelColour) override {
-    if (!terminal_) return;
-    Finish();
-    std::fprintf(stderr, "Ref %c: %.*s\n", "XYZA"[axis & 3], static_cast<int>(text.size()),
-                 text.data());
-  }
-
-  void Finish() {
-    if (terminal_ && drawn_) std::fputc('\n', stderr);
-    drawn_ = false;
-  }
-
- private:
-  void Draw() {
-    if (!terminal_) return;
-    int64_t now = clock_.NowMs();
-    if (drawn_ && now - lastDrawMs_ < 100) return;
-    lastDrawMs_ = now;
-    int64_t seconds = (now - startMs_) / 1000;
-    std::fprintf(stderr, "\r%-40s %s %-12.12s %3lld:%02lld ", line_.c_str(), position_.c_str(),
-                 tool_.c_str(), static_cast<long long>(seconds / 60),
-                 static_cast<long long>(seconds % 60));
-    std::fflush(stderr);
-    drawn_ = true;
-  }
-
-  Clock& clock_;
-  bool terminal_;
-  bool drawn_ = false;
-  int64_t startMs_ = 0;
-  int64_t lastDrawMs_ = 0;
-  std::string line_, position_, tool_;
-};
-
-// The manual tool change on the terminal: the machine stops, the operator
-// changes the tool and goes on (or ends the run).
-class ConsoleToolChange final : public ToolChangeHandler {
- public:
-  explicit ConsoleToolChange(ConsoleFace& face) : face_(face) {}
-  bool ManualToolChange(Engine& engine, int tool) override {
-    if (!engine.StoppingMove() || !engine.StableRead()) return false;
-    face_.Finish();
-    Prompt prompt;
-    prompt.kind = PromptKind::Confirmation;
-    prompt.caption = "Výměna nástroje, měření";
-    prompt.text = std::string("change tool T")
-                      .append(std::to_string(tool))
-                      .append(" (")
-                      .append(engine.State().Tools[tool - 1].JmNastroje)
-                      .append(")");
-    prompt.buttons = {"continue", "end"};
-    prompt.cancelButton = 1;
-    return engine.Op().Ask(prompt) == 0;
-  }
-
- private:
-  ConsoleFace& face_;
-};
-
-const char* ResultText(RunResult result, bool interrupted) {
-  if (result == RunResult::LinkFailed && interrupted) return "interrupted";
   switch (result) {
-    case RunResult::Completed: return "completed";
-    case RunResult::Ended: return "ended";
-    case RunResult::LinkFailed: return "LinkFailed";
-    case RunResult::Refused: return "refused";
+    case RunResult::Completed:
+      return {"completed", 0};
+    case RunResult::Ended:
+      return {"ended", 0};
+    case RunResult::LinkFailed:
+      return {"LinkFailed", 1};
+    case RunResult::Refused:
+      return {"refused", 1};
   }
-  return "?";
+  return {"?", 1};
 }
 
 int RunProgramCommand(const std::vector<std::string>& args) {
@@ -173,7 +91,9 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   std::string file;
   bool reference = false;
   std::optional<IntrChoice> onInterrupt;
+  std::optional<bool> onToolChange;  // true: continue
   constexpr std::string_view kOnInterrupt = "--on-interrupt=";
+  constexpr std::string_view kOnToolChange = "--on-tool-change=";
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cfg" && i + 1 < args.size()) {
       cfg = args[++i];
@@ -185,6 +105,9 @@ int RunProgramCommand(const std::vector<std::string>& args) {
         std::cerr << kUsage;
         return 2;
       }
+    } else if (args[i] == std::string(kOnToolChange) + "continue" ||
+               args[i] == std::string(kOnToolChange) + "end") {
+      onToolChange = args[i].ends_with("continue");
     } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
       file = args[i];
     } else {
@@ -197,14 +120,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
     return 2;
   }
   ConsoleOperator op;
-  if (std::optional<IoError> error = CheckReadable(file)) {
-    if (error->code == ENOENT) {
-      std::cerr << "tessil-cli run: " << file << ": no such file\n";
-      return 2;
-    }
-    ShowIoError(op, *error);
-    return 1;
-  }
+  if (std::optional<int> status = RefuseUnreadable("run", file)) return *status;
 
   Paths paths = Paths::FromEnvironment();
   SystemClock clock;
@@ -212,24 +128,28 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   MachineState state;
   if (!ReadMachineSetup(state, paths, cfg, op, "run")) return 1;
 
-  ConsolePump pump(state.Engine);
+  RunProgress progress(clock, std::cerr, isatty(STDERR_FILENO) != 0,
+                       [] { return RunProgress::TerminalColumns(STDERR_FILENO); });
+  ConsoleStop pump(state, clock, progress, sigints);
   ControllerLink link(state.Link, state.Line, log, paths, clock, &op, &pump);
   state.Line.ShowLinkErrors = true;
   state.Line.LinkOnline = true;
+  std::cerr << "tessil-cli run: " << ConnectingLine(state.Link) << std::endl;
   if (!link.ConnectController()) {
-    std::cerr << "tessil-cli run: no answer from the controller (" << state.Link.ComPort << ")\n";
+    std::cerr << "tessil-cli run: " << NoAnswerLine(state.Link) << '\n';
     return 1;
   }
-  ConsoleFace face(clock);
-  ConsoleToolChange toolChange(face);
+  ConsoleToolChange toolChange(
+      progress,
+      ToolChangeAnswerFor(isatty(STDIN_FILENO) != 0, onToolChange, onInterrupt.has_value()));
   const bool interactive = isatty(STDIN_FILENO) != 0 && !onInterrupt;
-  ConsoleInterruptDialog intrDialog(state, onInterrupt, interactive, [&face] { face.Finish(); },
-                                    sigints);
+  ConsoleInterruptDialog intrDialog(
+      state, onInterrupt, interactive, [&progress] { progress.Finish(); }, sigints);
   ConsoleGlobalZ globalZ;
   Interrupts interrupts(intrDialog, interactive ? &globalZ : nullptr);
   EngineSeams seams;
-  seams.face = &face;
-  seams.view = &face;
+  seams.face = &progress;
+  seams.view = &progress;
   seams.interrupts = &interrupts;
   seams.toolChange = &toolChange;
   Engine engine(state, link, log, paths, clock, op, pump, seams);
@@ -244,47 +164,51 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
                state.WorkPlane, state.GcodeNoAFeed,     ignored};
   TranslateOutcome outcome = LoadRunProgram(file, job, state, paths, clock, op, log);
-  if (outcome.status == TranslateStatus::IncompleteFirstMove) {
-    ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
-    log.Event(std::string("Error:Data3d FirstMove T").append(std::to_string(outcome.tool)));
-  }
+  if (outcome.status == TranslateStatus::IncompleteFirstMove) ReportFirstMove("run", outcome, log);
   if (!ignored.empty()) {
     std::cerr << "Ignorované Gkódy:\n";
     for (const std::string& line : ignored) std::cerr << line << '\n';
   }
   int status = 1;
   if (outcome.Stopped()) {
+    PrintRunResult("refused", state.MachinePos);
     link.DisconnectController();
     return 1;
   }
   if (state.NcProgram.Empty()) {
     ShowMessage(op, "Není co obrábět", PromptKind::Error);
     log.Event("Error:No data");
+    PrintRunResult("refused", state.MachinePos);
   } else if (CheckProgramInTravel(state.NcProgram, TravelSpaceOf(state), state.MachinePos, op,
                                   log)) {
     // Ctrl+C from here on ends the run, also when it comes during the reference.
     std::signal(SIGINT, OnInterrupt);
     state.Engine.RunContinuous = true;
-    bool ready = !reference || ReferenceAndPark(engine);
+    bool ready = (!reference || ReferenceAndPark(engine)) && !pump.Requested();
     if (ready) {
       log.Event("Cycle Start");
       log.Clear();  // "c:\Obrab.log" holds this run
+      progress.SetProgramLines(state.NcProgram.Size());
       RunResult result = engine.RunProgram(state.NcProgram);
-      face.Finish();
+      progress.Finish();
       // The last moves may still run: the position once the machine stands
       // (after a failure, the last one read).
       if (result != RunResult::LinkFailed) engine.StableRead();
-      const Vec4& p = state.MachinePos;
-      std::printf("%s %s,%s,%s,%s\n", ResultText(result, interrupts.EndedBy().has_value()),
-                  PosFormat(p.X).c_str(), PosFormat(p.Y).c_str(), PosFormat(p.Z).c_str(),
-                  PosFormat(p.A).c_str());
+      const RunEnd end = EndOfRun(result, interrupts.EndedBy().has_value(), pump.Requested(),
+                                  toolChange.Ended(), toolChange.EndedUnasked());
+      PrintRunResult(end.word, state.MachinePos);
+      if (result == RunResult::LinkFailed && !interrupts.EndedBy() && !toolChange.Ended()) {
+        std::cerr << "tessil-cli run: " << LinkFailedLine(state.Link) << std::endl;
+      }
       log.Event("Cycle End");
-      status = result == RunResult::Completed || result == RunResult::Ended ? 0 : 1;
+      status = end.status;
     } else {
-      face.Finish();
-      std::printf("reference failed\n");
+      progress.Finish();
+      std::printf(pump.Requested() ? "ended\n" : "reference failed\n");
     }
     std::signal(SIGINT, SIG_DFL);
+  } else {
+    PrintRunResult("refused", state.MachinePos);
   }
   std::fflush(stdout);
   link.DisconnectController();

@@ -15,6 +15,7 @@
 #include "base/Paths.h"
 #include "base/TextFile.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/CliSetup.h"
 #include "cli/ConsoleOperator.h"
 #include "link/Controller.h"
@@ -64,8 +65,9 @@ int RunSend(const std::vector<std::string>& args) {
   TLog log(paths, clock, &op);
   ControllerLink link(state.Link, state.Line, log, paths, clock, &op, nullptr);
   state.Line.ShowLinkErrors = true;
+  std::cerr << "tessil-cli send: " << ConnectingLine(state.Link) << std::endl;
   if (!link.ConnectController()) {
-    std::cerr << "tessil-cli send: no answer from the controller (" << state.Link.ComPort << ")\n";
+    std::cerr << "tessil-cli send: " << NoAnswerLine(state.Link) << '\n';
     link.DisconnectController();
     return 1;
   }
@@ -87,6 +89,7 @@ int RunSend(const std::vector<std::string>& args) {
   }
   if (good && (state.Line.BlockCount > 0 || state.Line.BlockPending)) good = send("");
   std::cout.flush();
+  if (!good) std::cerr << "tessil-cli send: " << LinkFailedLine(state.Link) << '\n';
 
   if (trace) {
     log.ForEachLine([](const std::string& line) { std::cerr << DumpLine(line) << '\n'; });

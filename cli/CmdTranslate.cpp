@@ -2,9 +2,10 @@
 // way Tessil loads it, with "Gcode.cfg" and the machine parameter file of the
 // program folder, and writes the NC program (default: "Control.nc" in the
 // current folder; never the input itself). --fc16 reads the parametric FC16
-// dialect, a *.ncp file is read as NCP. Lines not understood and FC16
-// warnings are listed on standard error; a stopped translation, or a file
-// that cannot be read, shows the system's message and exits with status 1.
+// dialect, a *.ncp file is read as NCP. Lines not understood (with their
+// numbers) and FC16 warnings are listed on standard error, a one-line
+// summary on standard output. A stopped translation writes nothing and, like
+// a file that cannot be read, exits with status 1.
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/ConsoleOperator.h"
 #include "config/MachineParamFile.h"
 #include "link/UniLog.h"
@@ -51,14 +53,7 @@ int Translate(const std::vector<std::string>& args) {
     return 2;
   }
   ConsoleOperator op;
-  if (std::optional<IoError> error = CheckReadable(input)) {
-    if (error->code == ENOENT) {
-      std::cerr << "tessil-cli translate: " << input << ": no such file\n";
-      return 2;
-    }
-    ShowIoError(op, *error);
-    return 1;
-  }
+  if (std::optional<int> status = RefuseUnreadable("translate", input)) return *status;
   // The output never goes over the file being read (a G-code file named
   // Control.nc in this folder).
   std::filesystem::path target =
@@ -108,10 +103,8 @@ int Translate(const std::vector<std::string>& args) {
     ShowIoError(op, CheckReadable(input).value_or(IoError{input, EIO, "read"}));
     return 1;
   }
-  if (outcome.status == TranslateStatus::IncompleteFirstMove) {
-    ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
-    log.Event("Error:Data3d FirstMove T" + std::to_string(outcome.tool));
-  }
+  if (outcome.status == TranslateStatus::IncompleteFirstMove)
+    ReportFirstMove("translate", outcome, log);
 
   if (!ignored.empty()) {
     std::cerr << "Ignorované Gkódy:\n";
@@ -119,11 +112,16 @@ int Translate(const std::vector<std::string>& args) {
   }
   for (const std::string& line : warnings) std::cerr << line << '\n';
 
+  // A stopped translation writes nothing: half a program must not pass for one.
+  if (outcome.Stopped()) return 1;
   if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, target)) {
     ShowIoError(op, *error);
     return 1;
   }
-  return outcome.Stopped() ? 1 : 0;
+  std::cout << TranslateSummary(input, CountFileLines(input), state.NcProgram.Size(),
+                                ignored.size(), target.string())
+            << std::endl;
+  return std::cout ? 0 : 1;
 }
 
 const CliRegistrar kTranslate{

@@ -91,6 +91,10 @@ IntrChoice ConsoleInterruptDialog::Show(const InterruptRequest& request,
 }
 
 IntrChoice ConsoleInterruptDialog::Preset(const InterruptRequest& request) {
+  if (sigints_ >= 2) {
+    Choose(IntrChoice::EndNoMove, "Ctrl+C twice");
+    return IntrChoice::EndNoMove;
+  }
   if (!preset_) {
     Choose(IntrChoice::EndNoMove, "no terminal");
     return IntrChoice::EndNoMove;

@@ -115,11 +115,12 @@ class ParamReader {
     if (found == keys_.end()) {
       if (!inSetup_) {
         bool info = key == "UNITVER" || key == "UNITID";
-        Note(info ? "written for information, not read" : "unknown key");
+        Note(info ? "written for information, not read" : "unknown key", info);
       }
       return;
     }
     if (inSetup_) takenInSetup_.insert(lineNo);
+    if (options_.keysRead != nullptr) ++*options_.keysRead;
     std::string raw = line.substr(eq + 1);
     std::string working = UpperAscii(raw);
     size_t blank = working.find(' ');
@@ -133,9 +134,9 @@ class ParamReader {
   bool TakeRefused() { return std::exchange(refused_, false); }
 
  private:
-  void Note(const std::string& reason) {
+  void Note(const std::string& reason, bool information = false) {
     if (options_.diag == nullptr) return;
-    options_.diag->Report({path_.string(), lineNo_, *line_, reason});
+    options_.diag->Report({path_.string(), lineNo_, *line_, reason, information});
   }
 
   void Reject(const std::string& reason) {
@@ -161,7 +162,7 @@ class ParamReader {
   void Apply(const ParamKey& key, const std::string& raw, const std::string& working) {
     switch (key.rule) {
       case KeyRule::MachineFamily:
-        Note("machine family: written, not read");
+        Note("machine family: written, not read", true);
         return;
       case KeyRule::RawText:
         *std::get<std::string*>(key.target) = raw;
@@ -233,6 +234,12 @@ class ParamReader {
       case KeyRule::InputNumber:
         if (*value < 0 || *value > 15) {
           Reject("not an input 0..15");
+          return;
+        }
+        break;
+      case KeyRule::TcpPort:
+        if (*value < 0 || *value > 65535) {
+          Note("not a TCP port 0..65535");
           return;
         }
         break;

@@ -40,6 +40,9 @@ struct ParamReadOptions {
   DiagnosticSink* diag = nullptr;  // every line ignored or refused, with the reason
   HashCost hashCost = HashCost::Interactive;  // for a password met in clear
   int* readError = nullptr;                   // receives the errno when the file cannot be read
+  // Counts the lines whose key is a parameter's: none, and the file is no
+  // machine parameter file at all.
+  int* keysRead = nullptr;
 };
 
 // Every machine parameter to its default. The host settings (devices of the

@@ -57,7 +57,7 @@ std::vector<ParamKey> MachineKeys(MachineConfig c) {
   k.Add("Baud", &l.Baud, KeyRule::Baud);
   k.Add("UsbDescriptor", &l.UsbDescriptor, KeyRule::RawText);
   k.Add("LanNameIP", &l.LanNameIP, KeyRule::RawText);
-  k.Add("LanPort", &l.LanPort);
+  k.Add("LanPort", &l.LanPort, KeyRule::TcpPort);
   k.Add("PackEn", &l.BlockEnabled);
   k.Add("PackLen", &l.BlockLimit, KeyRule::PackLen);
   k.Add("IpAdr", &l.AddrInterpolator, KeyRule::Address);

@@ -29,6 +29,7 @@ enum class KeyRule {
   PackLen,        // clamped to 4..64
   Address,        // "0".."7" or n
   InputNumber,    // an input of the main unit, 0..15
+  TcpPort,        // 0..65535 (0: none set)
   Password,       // CfgHeslo: "NOLK", a hash, or an older clear password
   MachineFamily,  // TypStroje: written "Kovalt", not read
   IoOutput,       // an output use code >= 0; a bad one is reported to the operator

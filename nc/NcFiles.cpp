@@ -92,9 +92,26 @@ std::string NcFileName(const std::string& fileName) {
   return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
 }
 
-std::string FirstMoveMessage(int tool) {
-  return "Neúplně definovaný první pojezd po výměně nástroje T" + std::to_string(tool) +
-         "\r\nMá být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.";
+std::string FirstMoveMessage(const TranslateOutcome& outcome) {
+  std::string text = "Neúplně definovaný první pojezd ";
+  text += outcome.tool > 0 ? "po výměně nástroje T" + std::to_string(outcome.tool)
+                           : std::string("na začátku programu");
+  if (outcome.line > 0) {
+    text += "\r\nŘádek " + std::to_string(outcome.line) + ": ";
+    text += Utf8Prefix(outcome.lineText, 80);
+  }
+  if (outcome.missing == "Q") {
+    text += "\r\nChybí Q (hloubka záběru G83).";
+    return text;
+  }
+  text += "\r\nMá být např: G0 X30 Y20 Z10\r\n";
+  if (outcome.missing.empty()) return text + "Nějaká souřadnice chybí.";
+  text += "Chybí ";
+  for (size_t i = 0; i < outcome.missing.size(); ++i) {
+    if (i > 0) text += i + 1 == outcome.missing.size() ? " a " : ", ";
+    text += outcome.missing[i];
+  }
+  return text + '.';
 }
 
 Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths& paths,
@@ -147,7 +164,7 @@ Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths
     doc.WorkPlane = plane;
     doc.GcodeNoAFeed = noAFeed;
     if (result.outcome.status == TranslateStatus::IncompleteFirstMove) {
-      ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
+      ShowMessage(op, FirstMoveMessage(result.outcome), PromptKind::Error);
       log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
     }
   }

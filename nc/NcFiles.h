@@ -38,8 +38,10 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const std::files
 // A name without extension is an NC file: ".nc" added.
 std::string NcFileName(const std::string& fileName);
 
-// The message for a first move after a tool change that lacks a coordinate.
-std::string FirstMoveMessage(int tool);
+// The message for a first move (at the start of the program or after a tool
+// change) that lacks a coordinate: where, its line as written, and what it
+// lacks.
+std::string FirstMoveMessage(const TranslateOutcome& outcome);
 
 // What loading and saving an NC program reads and fills: references into
 // the one state record that owns them, and the translation settings and work

@@ -29,6 +29,15 @@ constexpr size_t kNone = std::string::npos;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The axis letters a first move lacks, in order: "X", "YZ", ...
+std::string MissingAxes(bool hasX, bool hasY, bool hasZ) {
+  std::string missing;
+  if (!hasX) missing += 'X';
+  if (!hasY) missing += 'Y';
+  if (!hasZ) missing += 'Z';
+  return missing;
+}
+
 // Word-at-a-time helpers: a G-code line is scanned eight bytes per step.
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
@@ -502,11 +511,14 @@ void GcodeTranslator::AppendAxes(std::string& body, const Vec4& point, bool all,
   }
 }
 
-void GcodeTranslator::StopFirstMove(bool& stop) {
+void GcodeTranslator::StopFirstMove(bool& stop, std::string_view missing) {
   stop = true;
   if (refused_) return;
   outcome_.status = TranslateStatus::IncompleteFirstMove;
   outcome_.tool = tool_;
+  outcome_.line = lineNo_;
+  outcome_.lineText = Trim(lineText_);
+  outcome_.missing = missing;
 }
 
 bool GcodeTranslator::TranslateLine(std::string_view text, std::vector<std::string>& ignored) {
@@ -587,9 +599,13 @@ bool GcodeTranslator::TranslateCode(std::string_view text, std::vector<std::stri
     if (item_.empty()) break;
   }
 
-  // e.
+  // e. Something of the line was not understood: the line is listed with
+  // its number and as it was written, since what is left of it after the
+  // words that were read says little ("G1 X abc" leaves "BC").
   if (IsBlank(line_)) return true;
-  ignored.emplace_back(Trim(line_));
+  std::string entry = "Řádek " + std::to_string(lineNo_) + ": ";
+  entry += Trim(text);
+  ignored.push_back(std::move(entry));
   return true;
 }
 
@@ -897,7 +913,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   bool hasA = ReadAxis('A', line, target_.A, current_.A, &axisText_[3]);
   if (refused_) return;
   if (forceFull_ && !(hasX && hasY && hasZ)) {
-    StopFirstMove(stop);
+    StopFirstMove(stop, MissingAxes(hasX, hasY, hasZ));
     return;
   }
   if (code == Code::G1 && hasA) noAFeed_ = false;
@@ -955,7 +971,7 @@ void GcodeTranslator::Arc(Code code, std::string& line, bool& stop, std::string&
   if (refused_) return;
   // The first move after a tool change gives every axis, an arc as well.
   if (forceFull_ && !(hasX && hasY && hasZ)) {
-    StopFirstMove(stop);
+    StopFirstMove(stop, MissingAxes(hasX, hasY, hasZ));
     return;
   }
 
@@ -1058,7 +1074,7 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
       peck_ = v * units_;
       hasPeck_ = true;
     } else if (forceFull_ && !refused_) {
-      StopFirstMove(stop);
+      StopFirstMove(stop, "Q");
       return;
     }
     cycleDwell_ = Has('P') && Number('P', line, v) ? v * config_.NasobitelProdlev : 0;
@@ -1072,7 +1088,7 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   const bool hasZ = Has('Z') && Number('Z', line, zWord);
   if (refused_ || !InRange(cycleDwell_, 'P') || !InRange(peck_, 'Q')) return;
   if (forceFull_ && !(hasX && hasY)) {
-    StopFirstMove(stop);
+    StopFirstMove(stop, MissingAxes(hasX, hasY, true));
     return;
   }
 
@@ -1280,7 +1296,9 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
                                     const TranslateProgress& progress) {
   // A file that is not there changes nothing.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return {TranslateStatus::Missing, 0};
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    return TranslateOutcome{.status = TranslateStatus::Missing};
+  }
   job.Ignored.clear();
   job.GcodeNoAFeed = true;
 
@@ -1297,7 +1315,7 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
 
   // Line by line until the end or a stop.
   GcodeLineReader reader;
-  if (!reader.Open(file)) return {TranslateStatus::Missing, 0};
+  if (!reader.Open(file)) return TranslateOutcome{.status = TranslateStatus::Missing};
   // Running out of memory stops the translation, not the program.
   try {
     std::string_view line;

@@ -55,6 +55,11 @@ struct TranslateOutcome {
   TranslateStatus status = TranslateStatus::Completed;
   int tool = 0;     // the current tool when the first move was incomplete (0: before any T)
   size_t line = 0;  // the refused line of the G-code file, 1-based
+  // An incomplete first move: its line as written (blanks around it
+  // trimmed), and the letters it lacks, "X", "YZ", ... or "Q" for a G83
+  // without its peck.
+  std::string lineText;
+  std::string missing;
 
   bool Stopped() const {
     return status == TranslateStatus::ToolOutOfRange ||
@@ -114,6 +119,9 @@ class GcodeTranslator {
   // translated step by step, the whole line; what is left, not blank, is
   // appended to `ignored`. False when translation stops.
   bool TranslateLine(std::string_view text, std::vector<std::string>& ignored);
+  // The number the next line has in its file, for a reader that feeds lines
+  // out of order or built from others (FC16 loops and parameters).
+  void NumberNextLine(size_t line) { lineNo_ = line - 1; }
 
   // One step on an upper-cased line: takes the first pending item (T, F, S,
   // an M code, a G code or a move, in this priority), deletes what it used,
@@ -185,7 +193,7 @@ class GcodeTranslator {
   void AppendAxes(std::string& body, const Vec4& point, bool all,
                   const NcNumberText* texts = nullptr);
   void Flush();
-  void StopFirstMove(bool& stop);
+  void StopFirstMove(bool& stop, std::string_view missing);
 
   // The NC line "N" + k + " " + body, with the pending comment (which is
   // then cleared), keeping it, or without it.

@@ -433,6 +433,7 @@ class Fc16Runner {
     }
     scratch_.clear();
     if (!leftover_.empty()) scratch_.push_back(leftover_);
+    translator_.NumberNextLine(index + 1);
     bool go = translator_.TranslateLine(built_, scratch_);
     if (first) ignored_.insert(ignored_.end(), scratch_.begin(), scratch_.end());
     if (!go) {

@@ -9,6 +9,7 @@
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
 #include "drawing/ToolsBlock.h"
+#include "link/LinkTarget.h"
 #include "machine/RefMove.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcFiles.h"
@@ -174,6 +175,8 @@ void TessilApp::ShowLinkFailure() {
   Prompt box;
   box.kind = PromptKind::Error;
   box.caption = "Chyba komunikace";
+  // Where the program looked for the machine, before what may be wrong.
+  box.text = "Stroj neodpovídá: " + LinkTarget(state_.Link) + "\r\n";
   for (const char* line : kCauses) {
     if (!box.text.empty()) box.text += "\r\n";
     box.text += line;

@@ -57,6 +57,17 @@ std::optional<int> AskOwnWindow(const Prompt& prompt, QWidget* parent) {
 }
 
 // The standard buttons in the operator's language.
+QMessageBox::ButtonRole RoleOf(QMessageBox::StandardButton standard) {
+  switch (standard) {
+    case QMessageBox::Yes:
+      return QMessageBox::YesRole;
+    case QMessageBox::No:
+      return QMessageBox::NoRole;
+    default:
+      return QMessageBox::AcceptRole;
+  }
+}
+
 QString CzechLabel(QMessageBox::StandardButton standard) {
   switch (standard) {
     case QMessageBox::Yes:
@@ -110,8 +121,9 @@ int QtOperator::Ask(const Prompt& prompt) {
     QMessageBox::StandardButton standard = StandardOf(label);
     QAbstractButton* button = nullptr;
     if (standard != QMessageBox::NoButton) {
-      button = box.addButton(standard);
-      button->setText(CzechLabel(standard));
+      // A button of our own with the standard's role: its text is ours
+      // alone, whatever the platform's theme does with standard buttons.
+      button = box.addButton(CzechLabel(standard), RoleOf(standard));
     } else {
       button = box.addButton(QString::fromStdString(label), QMessageBox::ActionRole);
     }

@@ -53,32 +53,64 @@ TEST(CmdConfigTest, PrintsTheDemoFileAsItStandsAndItsOutputReadsBackTheSame) {
   EXPECT_EQ(second.out, first.out);
 }
 
-TEST(CmdConfigTest, CheckListsRefusedLinesAndAMissingFileFails) {
+// --check lists what it refused and fails, as a script expects of a check.
+TEST(CmdConfigTest, CheckListsRefusedLinesAndFailsOnThem) {
   TempDir home;
-  home.WriteBytes("Bad.cfg", "MACHINE\r\n  LimitZ=10\r\n  Baud=14400\r\nENDMACHINE\r\n");
+  home.WriteBytes("Bad.cfg",
+                  "MACHINE\r\n  LimitZ=10\r\n  Baud=14400\r\n  LanPort=99999\r\nENDMACHINE\r\n");
   CliRun run = RunConfig(home, {(home / "Bad.cfg").string(), "--check"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("\n  LimitZ=-50\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\n  LanPort=0\n"), std::string::npos);  // the default stays
   EXPECT_NE(run.err.find("Bad.cfg:2: not a number <= 0:   LimitZ=10\n"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("Bad.cfg:3: not one of the serial speeds"), std::string::npos);
+  EXPECT_NE(run.err.find("Bad.cfg:4: not a TCP port 0..65535:   LanPort=99999\n"),
+            std::string::npos);
 
   CliRun plain = RunConfig(home, {(home / "Bad.cfg").string()});
+  EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");  // without --check nothing is listed
 
-  // Missing, or a folder in its place: refused with the reason.
+  // What the program writes only for information is listed, and no fault.
+  home.WriteBytes(
+      "Good.cfg",
+      "MACHINE\r\n  TypStroje=Kovalt\r\n  LanPort=14000\r\n  UnitVer=\r\nENDMACHINE\r\n");
+  CliRun good = RunConfig(home, {(home / "Good.cfg").string(), "--check"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_NE(good.err.find("Good.cfg:4: written for information, not read"), std::string::npos)
+      << good.err;
+  CliRun demo = RunConfig(home, {SourcePath("data/demo/Default.cfg").string(), "--check"});
+  EXPECT_EQ(demo.status, 0) << demo.err;
+}
+
+// Missing, a folder in its place, or a file that is no parameter file at all:
+// refused with the reason, nothing printed.
+TEST(CmdConfigTest, RefusesWhatIsNoParameterFile) {
+  TempDir home;
+  std::filesystem::create_directory(home / "Folder.cfg");
+  home.WriteBytes("README.md", "# Tessil\n\nControl software: see a = b.\n");
   const struct {
     const char* name;
-    const char* reason;
-  } unreadable[] = {{"Missing.cfg", "No such file or directory"}, {"Folder.cfg", "Is a directory"}};
-  std::filesystem::create_directory(home / "Folder.cfg");
-  for (const auto& c : unreadable) {
+    const char* message;  // after "tessil-cli config: "
+  } cases[] = {
+      {"Missing.cfg", "{}: no such file"},
+      {"Folder.cfg", "{} is a folder, not a file"},
+      {"README.md", "{} is not a machine parameter file: no line of it sets a parameter"},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CliRun run = RunConfig(home, {(home / c.name).string()});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "tessil-cli config: cannot read " + (home / c.name).string() + ": " +
-                           c.reason + "\n");
+    const std::string path = (home / c.name).string();
+    std::string message = c.message;
+    message.replace(message.find("{}"), 2, path);
+    for (const char* check : {"", "--check"}) {
+      std::vector<std::string> args = {path};
+      if (*check != '\0') args.push_back(check);
+      CliRun run = RunConfig(home, args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "tessil-cli config: " + message + "\n");
+    }
   }
 }
 
@@ -86,9 +118,9 @@ TEST(CmdConfigTest, CheckListsRefusedLinesAndAMissingFileFails) {
 // operator's message shows its text.
 TEST(CmdConfigTest, MalformedPasswordLineIsRefusedWithoutShowingIt) {
   TempDir home;
-  home.WriteBytes("Lock.cfg", "MACHINE\r\n  CfgHeslo tajne\r\nENDMACHINE\r\n");
+  home.WriteBytes("Lock.cfg", "MACHINE\r\n  CfgHeslo tajne\r\n  LanPort=14000\r\nENDMACHINE\r\n");
   CliRun run = RunConfig(home, {(home / "Lock.cfg").string(), "--check"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Lock.cfg:2: password line not of the form CfgHeslo=value: refused:   "
                          "CfgHeslo (hidden)\n"),
             std::string::npos)

@@ -68,7 +68,7 @@ TEST_F(CmdTranslateInputTest, StoppedProgramAndWarningsOnStandardError) {
   EXPECT_NE(run.err.find("Řádek 2: X vzniklo dělením nulou"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Program FC16 se zacyklil"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("zastaveno na řádku 3: N5 G27 L5"), std::string::npos) << run.err;
-  EXPECT_EQ(home_.ReadLines("out.nc").front(), "N1 G0 X0.0 Y0.0 Z0.0 A0.0");
+  EXPECT_FALSE(fs::exists(home_ / "out.nc"));  // a stopped program is not written
 }
 
 TEST_F(CmdTranslateInputTest, NcpFileByItsExtension) {

@@ -160,7 +160,7 @@ TEST(CmdRunDrawingTest, DrawingsMachinedOnLinksimKeepOutOfTheClamps) {
       glob = {50, 50, -60, 0};
       loc = {0, 0, 0, 0};
     }
-    const CliRun run = testing::RunCli(home, {"run", runFile});
+    const CliRun run = testing::RunCli(home, {"run", "--on-tool-change=continue", runFile});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("completed")) << run.out;
 

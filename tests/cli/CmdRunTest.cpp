@@ -148,7 +148,7 @@ TEST(CmdRunTest, InterruptAnsweredOnTheTerminalContinuesOnThePathOfAnUninterrupt
     LinksimProcess sim({"--time-factor", "20"});
     ASSERT_TRUE(sim.Ready());
     InterruptHome(home, sim.TcpPort());
-    CliRun run = RunCommand(home, {"Short.nc"});
+    CliRun run = RunCommand(home, {"--on-tool-change=continue", "Short.nc"});
     ASSERT_EQ(run.status, 0) << run.err;
     uninterrupted = MoveEnds(sim);
   }
@@ -204,7 +204,7 @@ TEST(CmdRunTest, InterruptAnsweredWithoutAsking) {
        "0,20000,0,0"},
       // No terminal: end without moving, Z lifted above where it stopped.
       {"no terminal",
-       {"Short.nc"},
+       {"--on-tool-change=continue", "Short.nc"},
        9,
        "interrupted   70.000,  60.000,   0.000,   0.000\n",
        "14000,12000,0,0"},
@@ -243,7 +243,7 @@ TEST(CmdRunTest, DemoProgramWithTheReferenceRunsEndsParked) {
   LinksimProcess sim({"--time-factor", "50"});
   ASSERT_TRUE(sim.Ready());
   DemoHome(home, sim.TcpPort());
-  CliRun run = RunCommand(home, {"--reference", "Demo.nc"});
+  CliRun run = RunCommand(home, {"--reference", "--on-tool-change=continue", "Demo.nc"});
   EXPECT_EQ(run.status, 0) << run.err;
   // The park position of the demo, and the simulator stands there (steps
   // of 200 per mm, the counter zeroed at the homes).
@@ -265,27 +265,70 @@ TEST(CmdRunTest, DataOutsideTheTravelAreRefusedBeforeAnythingMoves) {
   home.WriteBytes("Wide.nc", "T1\r\nG0 X0 Y0 Z0\r\nG1 X360 F10\r\n");
   CliRun run = RunCommand(home, {"--reference", "Wide.nc"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Strojní dráhy mimo prostor stroje"), std::string::npos);
+  EXPECT_NE(
+      run.err.find("Strojní dráhy mimo prostor stroje\nX: 10 mm za koncem dráhy (LimitX 400)"),
+      std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.substr(0, 8), "refused ");
   EXPECT_EQ(sim.Control("taken"), "");
   std::ifstream events(home / "Tessil.log");
   std::string log((std::istreambuf_iterator<char>(events)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("Error:Data out of limits"), std::string::npos);
 }
 
-TEST(CmdRunTest, CtrlCEndsTheRunBetweenLinesAndParks) {
+// Ctrl+C stops the machine at once, as the window's stop key does; the
+// interrupt that follows ends without moving when nobody can be asked, or
+// parks as --on-interrupt says. Either way the run ended on request.
+TEST(CmdRunTest, CtrlCStopsTheMachineAtOnce) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool parks;
+  } cases[] = {
+      {"no terminal", {"--on-tool-change=continue", "Long.nc"}, false},
+      {"--on-interrupt=park", {"--on-interrupt=park", "Long.nc"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    LinksimProcess sim({"--time-factor", "10", "--queue", "2"});
+    ASSERT_TRUE(sim.Ready());
+    DemoHome(home, sim.TcpPort());
+    LongProgram(home);
+    int takenAtStop = 0;
+    CliRun run = RunCommand(home, c.args, [&](pid_t pid) {
+      EXPECT_TRUE(WaitForMoves(sim, 5));
+      takenAtStop = std::stoi(StateValue(sim, "taken"));
+      kill(pid, SIGINT);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("ended ")) << run.out;
+    EXPECT_NE(run.err.find("Stop: the machine stops now"), std::string::npos) << run.err;
+    if (c.parks) {
+      EXPECT_EQ(run.out, "ended    0.000, 100.000,   0.000,   0.000\n");
+      EXPECT_EQ(StateValue(sim, "counter"), "0,20000,0,0");
+    } else {
+      // The move under way, the one queued behind it and Z lifted: no more.
+      EXPECT_LE(std::stoi(StateValue(sim, "taken")), takenAtStop + 3) << run.err;
+    }
+  }
+}
+
+// Without a terminal nobody changes the tool: the run ends there unless
+// told to go on.
+TEST(CmdRunTest, ToolChangeWithoutATerminalEndsTheRun) {
   TempDir home;
-  LinksimProcess sim({"--time-factor", "10", "--queue", "2"});
+  LinksimProcess sim({"--time-factor", "50"});
   ASSERT_TRUE(sim.Ready());
-  DemoHome(home, sim.TcpPort());
-  LongProgram(home);
-  CliRun run = RunCommand(home, {"Long.nc"}, [&sim](pid_t pid) {
-    EXPECT_TRUE(WaitForMoves(sim, 5));
-    kill(pid, SIGINT);
-  });
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "ended    0.000, 100.000,   0.000,   0.000\n");
-  EXPECT_EQ(StateValue(sim, "counter"), "0,20000,0,0");
-  EXPECT_LT(std::stoi(StateValue(sim, "taken")), 200);
+  InterruptHome(home, sim.TcpPort());
+  CliRun run = RunCommand(home, {"Short.nc"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.starts_with("ended ")) << run.out;
+  EXPECT_NE(run.err.find("change tool T1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("> end (no terminal to ask; --on-tool-change=continue goes on)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(StateValue(sim, "out"), "FF");  // nothing switched on
 }
 
 TEST(CmdRunTest, ControllerThatDiesEndsTheRunWithStatusOne) {
@@ -294,12 +337,16 @@ TEST(CmdRunTest, ControllerThatDiesEndsTheRunWithStatusOne) {
   ASSERT_TRUE(sim.Ready());
   DemoHome(home, sim.TcpPort());
   LongProgram(home);
-  CliRun run = RunCommand(home, {"Long.nc"}, [&sim](pid_t) {
+  CliRun run = RunCommand(home, {"--on-tool-change=continue", "Long.nc"}, [&sim](pid_t) {
     EXPECT_TRUE(WaitForMoves(sim, 5));
     sim.Kill();
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.starts_with("LinkFailed")) << run.out;
+  EXPECT_NE(run.err.find("tessil-cli run: the link to 127.0.0.1:" + std::to_string(sim.TcpPort()) +
+                         " (LAN) failed\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

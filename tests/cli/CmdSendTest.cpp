@@ -75,6 +75,10 @@ TEST_F(CmdSendTest, CommandThatFailsForGoodEndsTheRunWithStatusOne) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("\tLinkFailed\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("0?\t"), std::string::npos);  // nothing after the failed command
+  EXPECT_NE(run.err.find("tessil-cli send: the link to 127.0.0.1:" +
+                         std::to_string(sim_.TcpPort()) + " (LAN) failed\n"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(sim_.Control("taken"), "");
 }
 
@@ -85,6 +89,14 @@ TEST(CmdSendNoControllerTest, NoControllerIsStatusOne) {
   CliRun run = Send(home, {"0?"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+  // Where it looked, before it looked and in the failure.
+  EXPECT_TRUE(
+      run.err.starts_with("tessil-cli send: connecting to /dev/no-such-port (COM1, 38400 Bd)...\n"))
+      << run.err;
+  EXPECT_NE(run.err.find("tessil-cli send: no answer from the controller at "
+                         "/dev/no-such-port (COM1, 38400 Bd)\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

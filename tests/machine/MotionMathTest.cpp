@@ -190,15 +190,41 @@ TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
     const char* what;
     Vec4 min, max;
     bool fits;
+    const char* excess = "";  // the message's lines after its first
   } cases[] = {
       {"inside", {0, 0, -10, 0}, {100, 50, 0, 0}, true},
       {"max X exactly at the limit", {0, 0, -10, 0}, {170, 50, 0, 0}, true},
-      {"max X 0.001 beyond", {0, 0, -10, 0}, {170.001L, 50, 0, 0}, false},
-      {"min X before the origin", {-10.5L, 0, -10, 0}, {100, 50, 0, 0}, false},
-      {"max Y beyond", {0, 0, -10, 0}, {100, 100.5L, 0, 0}, false},
-      {"Z above the top", {0, 0, -10, 0}, {100, 50, 5.5L, 0}, false},
-      {"Z below the travel", {0, 0, -46, 0}, {100, 50, 0, 0}, false},
+      {"max X 0.001 beyond",
+       {0, 0, -10, 0},
+       {170.001L, 50, 0, 0},
+       false,
+       "X: 0.001 mm za koncem dráhy (LimitX 180)"},
+      {"min X before the origin",
+       {-10.5L, 0, -10, 0},
+       {100, 50, 0, 0},
+       false,
+       "X: 0.5 mm před začátkem dráhy (0)"},
+      {"max Y beyond",
+       {0, 0, -10, 0},
+       {100, 100.5L, 0, 0},
+       false,
+       "Y: 0.5 mm za koncem dráhy (LimitY 120)"},
+      {"Z above the top",
+       {0, 0, -10, 0},
+       {100, 50, 5.5L, 0},
+       false,
+       "Z: 0.5 mm nad horní polohou (0)"},
+      {"Z below the travel",
+       {0, 0, -46, 0},
+       {100, 50, 0, 0},
+       false,
+       "Z: 1 mm pod dolní mezí (LimitZ -50)"},
       {"Z exactly at the bottom", {0, 0, -45, 0}, {100, 50, 0, 0}, true},
+      {"wider than the travel",
+       {-20, 0, -10, 0},
+       {175, 50, 0, 0},
+       false,
+       "X: 10 mm před začátkem dráhy (0)\r\nX: 5 mm za koncem dráhy (LimitX 180)"},
   };
   for (const Case& c : cases) {
     NcExtent extent;
@@ -206,6 +232,12 @@ TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
     extent.Min = c.min;
     extent.Max = c.max;
     EXPECT_EQ(DataFitsTravel(extent, space), c.fits) << c.what;
+    EXPECT_EQ(TravelExcesses(extent, space).empty(), c.fits) << c.what;
+    if (!c.fits) {
+      EXPECT_EQ(TravelMessage(TravelExcesses(extent, space)),
+                std::string("Strojní dráhy mimo prostor stroje\r\n") + c.excess)
+          << c.what;
+    }
   }
   EXPECT_TRUE(DataFitsTravel(NcExtent{}, space));  // nothing to check
 }
@@ -224,7 +256,7 @@ TEST(TravelCheckTest, ProgramIsCheckedFromTheMachinePositionArcsIncluded) {
   // Clockwise from (50, 100) round (50, 200) to (50, 300): out to X -50.
   program.Append("N1 G2 X50.0 Y300.0 Z0.0 I50.0 J200.0");
   program.Append("N2 G0 X60.0 Y60.0 Z-1.0");
-  op.Expect("Strojní dráhy mimo prostor stroje");
+  op.Expect("Strojní dráhy mimo prostor stroje\r\nX: 50 mm před začátkem dráhy (0)");
   EXPECT_FALSE(CheckProgramInTravel(program, space, machinePos, op, log));
   EXPECT_EQ(testing::LoggedEvents(dir).back(), "Error:Data out of limits");
   // Counter-clockwise the same arc stays inside.

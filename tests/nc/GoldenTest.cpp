@@ -1,7 +1,8 @@
 // The golden cases of the translator: each tests/data/gcode/NAME.gcode is
 // translated by `tessil-cli translate` and must give NAME.expected line for
 // line (CR LF, as written). An expected file whose first line starts with
-// "! " is a stopped translation: that line is the system's message. Optional
+// "! " is a stopped translation: that line is part of the message, nothing is
+// written, and the rest are the lines the translator made before the stop. Optional
 // beside a case: NAME.ignored (the ignored lines, in order), NAME.Gcode.cfg
 // and NAME.Default.cfg (the program folder's files for this case; otherwise
 // those of data/demo).
@@ -14,8 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
+#include "base/Operator.h"
+#include "base/Paths.h"
 #include "base/TextFile.h"
+#include "config/MachineParamFile.h"
+#include "link/UniLog.h"
+#include "nc/NcFiles.h"
+#include "nc/NcInput.h"
+#include "shell/MachineState.h"
 #include "tests/cli/CliRun.h"
+#include "tests/nc/ProgramLines.h"
 #include "tests/support/TempDir.h"
 
 namespace tessil {
@@ -64,6 +74,30 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// Prompts are the command line's business here; they are answered with OK.
+class QuietOperator final : public Operator {
+ public:
+  int Ask(const Prompt&) override { return 0; }
+};
+
+// The NC program as the translator leaves it, with the machine parameters
+// and Gcode.cfg of the program folder `home`.
+std::vector<std::string> TranslatedBeforeStop(const TempDir& home, const fs::path& input) {
+  MachineState state;
+  InitParam(state);
+  FileToParam(state, home / "Default.cfg");
+  Paths paths(home.Path());
+  SystemClock clock;
+  QuietOperator op;
+  TLog log(paths, clock, &op);
+  std::vector<std::string> ignored;
+  std::vector<std::string> warnings;
+  GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
+               state.WorkPlane, state.GcodeNoAFeed,     ignored};
+  TranslateNcInput(input, NcInputKind::Gcode, job, warnings, paths, op, log);
+  return testing::ProgramLines(state.NcProgram);
+}
+
 class GoldenTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
@@ -94,13 +128,20 @@ TEST_P(GoldenTest, TranslatesAsWorkedOutByHand) {
     EXPECT_NE(errors.find(message), std::string::npos) << errors;
   }
 
-  std::vector<std::string> written;
-  ASSERT_TRUE(ReadTextFile(out, written));
-  EXPECT_EQ(written, expected);
-  // Written as the program writes text files: CR LF after every line.
-  std::string bytes = home.ReadBytes("out.nc");
-  EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')), written.size());
-  EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')), written.size());
+  if (message.empty()) {
+    std::vector<std::string> written;
+    ASSERT_TRUE(ReadTextFile(out, written));
+    EXPECT_EQ(written, expected);
+    // Written as the program writes text files: CR LF after every line.
+    std::string bytes = home.ReadBytes("out.nc");
+    EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')), written.size());
+    EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')), written.size());
+  } else {
+    // A stopped translation writes nothing; the lines before the stop are
+    // the translator's, with the same program folder.
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(TranslatedBeforeStop(home, c.input), expected);
+  }
 
   std::vector<std::string> ignored;
   std::vector<std::string> errorLines = Lines(errors);

@@ -67,7 +67,7 @@ TEST_F(NcFilesTest, LoadTranslatesAndWritesTheControlCopy) {
       Reload3D(record_.Doc(), (dir_ / "Part").string(), paths_, op_, log_);  // ".nc" added
   EXPECT_TRUE(result.loaded);
   EXPECT_EQ(result.outcome.status, TranslateStatus::Completed);
-  EXPECT_EQ(result.ignored, (std::vector<std::string>{"G40"}));
+  EXPECT_EQ(result.ignored, (std::vector<std::string>{"Řádek 3: G40"}));
   std::vector<std::string> expected{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"};
   EXPECT_EQ(Program(), expected);
   EXPECT_EQ(dir_.ReadBytes("Control.nc"), "N1 T1\r\nN2 G0 X1.0 Y2.0 Z3.0 A0.0\r\n");
@@ -124,8 +124,8 @@ TEST_F(NcFilesTest, ControlCopyNeverGoesOverTheFileBeingRead) {
 TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
   dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\nT2\r\nG0 X5\r\nG0 Y5 Z5\r\n");
   op_.Expect(
-      "Neúplně definovaný první pojezd po výměně nástroje T2\r\n"
-      "Má být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.");
+      "Neúplně definovaný první pojezd po výměně nástroje T2\r\nŘádek 4: G0 X5\r\n"
+      "Má být např: G0 X30 Y20 Z10\r\nChybí Y a Z.");
   std::vector<std::string> texts;
   Reload3DResult result =
       Reload3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_,

@@ -83,16 +83,21 @@ TEST_F(UniGcodeTest, IncompleteFirstMoveStopsWithTheCurrentTool) {
     TranslateStatus status;
     int tool;
     size_t lines;  // NC lines appended before the stop
+    size_t line = 0;           // the refused G-code line
+    const char* missing = "";  // what it lacks
   } cases[] = {
-      {"T3\nG0 X1 Y1\nG0 Z1\n", TranslateStatus::IncompleteFirstMove, 3, 1},
-      {"T3\nG1 X1 Y1 Z1\nT4\nX2 Y2\n", TranslateStatus::IncompleteFirstMove, 4, 3},
-      {"T3\nG81 X1 Z-1\n", TranslateStatus::IncompleteFirstMove, 3, 1},     // a cycle needs X and Y
-      {"T3\nG83 X1 Y1 Z-1\n", TranslateStatus::IncompleteFirstMove, 3, 1},  // G83 needs Q
-      {"G0 X1 Y1\n", TranslateStatus::IncompleteFirstMove, 0, 0},           // before any T
-      {"T3\nG0 X1 Y1 Z1\nG0 X2\n", TranslateStatus::Completed, 0, 3},       // only the first
-      {"T3\nG2 X2 Y0 I1 J0\n", TranslateStatus::IncompleteFirstMove, 3, 1},  // an arc as well
-      {"G2 X-200 Y0 I-100 J0\nG0 X10 Y10 Z-1\n", TranslateStatus::IncompleteFirstMove, 0, 0},
+      {"T3\nG0 X1 Y1\nG0 Z1\n", TranslateStatus::IncompleteFirstMove, 3, 1, 2, "Z"},
+      {"T3\nG1 X1 Y1 Z1\nT4\n  X2 Y2 \n", TranslateStatus::IncompleteFirstMove, 4, 3, 4, "Z"},
+      // A cycle needs X and Y, G83 its peck Q.
+      {"T3\nG81 X1 Z-1\n", TranslateStatus::IncompleteFirstMove, 3, 1, 2, "Y"},
+      {"T3\nG83 X1 Y1 Z-1\n", TranslateStatus::IncompleteFirstMove, 3, 1, 2, "Q"},
+      {"G0 X1 Y1\n", TranslateStatus::IncompleteFirstMove, 0, 0, 1, "Z"},  // before any T
+      {"T3\nG0 X1 Y1 Z1\nG0 X2\n", TranslateStatus::Completed, 0, 3},      // only the first
+      {"T3\nG2 X2 Y0 I1 J0\n", TranslateStatus::IncompleteFirstMove, 3, 1, 2, "Z"},  // an arc too
+      {"G2 X-200 Y0 I-100 J0\nG0 X10 Y10 Z-1\n", TranslateStatus::IncompleteFirstMove, 0, 0, 1,
+       "Z"},
       {"T3\nG2 X2 Y0 Z0 I1 J0\nG1 X3\n", TranslateStatus::Completed, 0, 3},  // complete, it counts
+      {"T1\nG0 X5 ; start\n", TranslateStatus::IncompleteFirstMove, 1, 1, 2, "YZ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -101,6 +106,13 @@ TEST_F(UniGcodeTest, IncompleteFirstMoveStopsWithTheCurrentTool) {
     EXPECT_EQ(outcome.Stopped(), c.status != TranslateStatus::Completed);
     if (outcome.Stopped()) {
       EXPECT_EQ(outcome.tool, c.tool);
+      EXPECT_EQ(outcome.line, c.line);
+      EXPECT_EQ(outcome.missing, c.missing);
+      // The line as written, for the message.
+      std::string text = c.text;
+      for (size_t n = 1; n < c.line; ++n) text.erase(0, text.find('\n') + 1);
+      text = text.substr(0, text.find('\n'));
+      EXPECT_EQ(outcome.lineText, std::string(Trim(text)));
     }
     EXPECT_EQ(program_.Size(), c.lines);
   }
@@ -273,7 +285,7 @@ TEST_F(UniGcodeTest, MissingFileChangesNothing) {
   EXPECT_EQ(Program(), before);
   EXPECT_EQ(plane_, 3);
   EXPECT_FALSE(noAFeed_);
-  EXPECT_EQ(ignored_, (std::vector<std::string>{"G40"}));
+  EXPECT_EQ(ignored_, (std::vector<std::string>{"Řádek 4: G40"}));
 }
 
 TEST_F(UniGcodeTest, StateLeftForTheMachine) {
@@ -308,9 +320,12 @@ TEST_F(UniGcodeTest, StartsAtTheGivenPointInItsPlane) {
 TEST_F(UniGcodeTest, OnlyLettersAToZAreUpperCased) {
   // Long enough to be taken eight bytes at a time, with the neighbours of
   // "a" and "z" and letters beyond ASCII.
-  std::string text = "o12 uvw `{|}~@[]^_ \x9A\xE8\xF8 hk uvwuvw\n";  // "ščř" in Windows-1250
+  // The words are read in upper case; the line is listed as it was written.
+  std::string text =
+      "t1\ng0 x1 y2 z3 `{|}~@[]^_ \x9A\xE8\xF8 hk uvwuvw\n";  // "ščř" in Windows-1250
   Translate(text);
-  EXPECT_EQ(ignored_, (std::vector<std::string>{"O12 UVW `{|}~@[]^_ ščř HK UVWUVW"}));
+  EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
+  EXPECT_EQ(ignored_, (std::vector<std::string>{"Řádek 2: g0 x1 y2 z3 `{|}~@[]^_ ščř hk uvwuvw"}));
 }
 
 TEST_F(UniGcodeTest, ProgressCountsDownTheLinesStillToRead) {

@@ -82,7 +82,7 @@ TEST_F(NcInputLoadTest, PlainFilterReadsTheSameFileAsGcode) {
   dir_.WriteBytes("Part.nc", "P1=4\r\nT1\r\nG0 X1 Y2 Z3\r\n");
   NcInputResult result = LoadNcInput(state_, "Part.nc", NcInputKind::Gcode, paths_, op_, log_);
   EXPECT_EQ(result.outcome.status, TranslateStatus::Completed);
-  EXPECT_EQ(result.ignored, (Lines{"P1=4"}));
+  EXPECT_EQ(result.ignored, (Lines{"Řádek 1: P1=4"}));
   EXPECT_EQ(dir_.ReadLines("Control.nc"), (Lines{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
 }
 

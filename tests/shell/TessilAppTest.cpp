@@ -256,7 +256,8 @@ TEST_F(TessilAppTest, UnreachableControllerShowsTheCausesAndTheProgramGoesOn) {
   ASSERT_EQ(op_.Seen().size(), 1u);
   EXPECT_EQ(op_.Seen()[0].caption, "Chyba komunikace");
   EXPECT_EQ(op_.Seen()[0].text,
-            "    Možné příčiny:\r\nVypnutý stroj\r\nVytržený kabel\r\n"
+            "Stroj neodpovídá: /dev/ttyS0 (COM1, 38400 Bd)\r\n"
+            "\r\n    Možné příčiny:\r\nVypnutý stroj\r\nVytržený kabel\r\n"
             "Stroj je připojen k jinému portu\r\nChybějící nebo poškozený port\r\n"
             "Port používá jiný spuštěný software\r\nŠpatně zvolený typ stroje\r\n"
             "Špatně nastavená rychlost komunikace\r\nŠpatně nastavená adresa IP jednotky\r\n"

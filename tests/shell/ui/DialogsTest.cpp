@@ -196,6 +196,29 @@ TEST_F(DialogsTest, OperatorPromptsOpenTheSystemsOwnDialogs) {
   EXPECT_TRUE(AskYesNo(op, "Přepsat soubor ?"));
   PressWhenShown({{Qt::Key_Escape, Qt::NoModifier}});
   EXPECT_FALSE(AskYesNo(op, "Přepsat soubor ?"));
+
+  // A question placed off the centre (the start-up question) is a message
+  // box: its buttons in Czech as well, and "Ne" answers no.
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  QtOperator placed;
+  placed.SetParent(&window);
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    QStringList labels;
+    QPushButton* no = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      labels << button->text();
+      if (button->text() == "Ne") no = button;
+    }
+    labels.sort();
+    EXPECT_EQ(labels.join(","), "Ano,Ne");
+    ASSERT_NE(no, nullptr);
+    QTest::mouseClick(no, Qt::LeftButton);
+  });
+  EXPECT_FALSE(AskYesNo(placed, "Provést nalezení počátku?", -200, -100));
 }
 
 }  // namespace
