@@ -35,15 +35,13 @@
 #include "cli/ConsoleInterrupt.h"
 #include "cli/ConsoleOperator.h"
 #include "cli/DrawingJob.h"
-#include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
-#include "machine/Interrupt.h"
-#include "machine/RefMove.h"
 #include "machine/TravelCheck.h"
 #include "nc/NcFiles.h"
 #include "shell/MachineState.h"
 #include "shell/PosFormat.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -212,10 +210,9 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   if (!ReadMachineSetup(state, paths, cfg, op, "run")) return 1;
 
   ConsolePump pump(state.Engine);
-  ControllerLink link(state.Link, state.Line, log, paths, clock, &op, &pump);
+  Workshop shop(state, log, paths, clock, op, pump);
   state.Line.ShowLinkErrors = true;
-  state.Line.LinkOnline = true;
-  if (!link.ConnectController()) {
+  if (!*shop.Connect()) {
     std::cerr << "tessil-cli run: no answer from the controller (" << state.Link.ComPort << ")\n";
     return 1;
   }
@@ -225,24 +222,21 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   ConsoleInterruptDialog intrDialog(state, onInterrupt, interactive, [&face] { face.Finish(); },
                                     sigints);
   ConsoleGlobalZ globalZ;
-  Interrupts interrupts(intrDialog, interactive ? &globalZ : nullptr);
+  shop.SetInterruptDialog(&intrDialog, interactive ? &globalZ : nullptr);
   EngineSeams seams;
   seams.face = &face;
   seams.view = &face;
-  seams.interrupts = &interrupts;
   seams.toolChange = &toolChange;
-  Engine engine(state, link, log, paths, clock, op, pump, seams);
+  shop.SetSeams(seams);
+  Engine& engine = shop.GetEngine();
   state.Engine.SpindleSpeed = state.Params.MinOtacky;
   state.Engine.RapidSpeed = state.Params.DefaultRychloposuv;
-  engine.ReadSpindleUnitId();
   engine.StableRead();
 
   // The program as Tessil loads it, from where the machine stands.
   state.WorkPlane = 1;
   std::vector<std::string> ignored;
-  GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
-               state.WorkPlane, state.GcodeNoAFeed,     ignored};
-  TranslateOutcome outcome = LoadRunProgram(file, job, state, paths, clock, op, log);
+  TranslateOutcome outcome = LoadRunProgram(file, shop, ignored, state, paths, clock, op, log);
   if (outcome.status == TranslateStatus::IncompleteFirstMove) {
     ShowMessage(op, FirstMoveMessage(outcome.tool), PromptKind::Error);
     log.Event(std::string("Error:Data3d FirstMove T").append(std::to_string(outcome.tool)));
@@ -253,7 +247,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   }
   int status = 1;
   if (outcome.Stopped()) {
-    link.DisconnectController();
+    shop.Disconnect();
     return 1;
   }
   if (state.NcProgram.Empty()) {
@@ -263,17 +257,17 @@ int RunProgramCommand(const std::vector<std::string>& args) {
     // Ctrl+C from here on ends the run, also when it comes during the reference.
     std::signal(SIGINT, OnInterrupt);
     state.Engine.RunContinuous = true;
-    bool ready = !reference || ReferenceAndPark(engine);
+    bool ready = !reference || *shop.Reference();
     if (ready) {
       log.Event("Cycle Start");
       log.Clear();  // "c:\Obrab.log" holds this run
-      RunResult result = engine.RunProgram(state.NcProgram);
+      RunResult result = *shop.Run();
       face.Finish();
       // The last moves may still run: the position once the machine stands
       // (after a failure, the last one read).
       if (result != RunResult::LinkFailed) engine.StableRead();
       const Vec4& p = state.MachinePos;
-      std::printf("%s %s,%s,%s,%s\n", ResultText(result, interrupts.EndedBy().has_value()),
+      std::printf("%s %s,%s,%s,%s\n", ResultText(result, shop.EndedAtInterrupt().has_value()),
                   PosFormat(p.X).c_str(), PosFormat(p.Y).c_str(), PosFormat(p.Z).c_str(),
                   PosFormat(p.A).c_str());
       log.Event("Cycle End");
@@ -285,7 +279,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
     std::signal(SIGINT, SIG_DFL);
   }
   std::fflush(stdout);
-  link.DisconnectController();
+  shop.Disconnect();
   return status;
 }
 

@@ -24,6 +24,7 @@
 #include "nc/NcFiles.h"
 #include "nc/NcInput.h"
 #include "shell/MachineState.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -93,14 +94,15 @@ int Translate(const std::vector<std::string>& args) {
     };
   }
 
-  std::vector<std::string> ignored;
-  GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
-               state.WorkPlane, state.GcodeNoAFeed,     ignored};
   NcInputKind kind = fc16                              ? NcInputKind::Fc16
                      : LowerExtension(input) == ".ncp" ? NcInputKind::Ncp
                                                        : NcInputKind::Gcode;
-  std::vector<std::string> warnings;
-  NcInputOutcome outcome = TranslateNcInput(input, kind, job, warnings, paths, op, log, progress);
+  NoPump pump;
+  Workshop shop(state, log, paths, clock, op, pump);
+  OpResult<TranslateResult> read = shop.Translate(input, kind, progress);
+  const NcInputOutcome& outcome = read->Outcome;
+  const std::vector<std::string>& ignored = read->Ignored;
+  const std::vector<std::string>& warnings = read->Warnings;
   if (terminal && shown >= 0) std::fprintf(stderr, "\r%*s\r", 24, "");
   if (outcome.status == TranslateStatus::Missing) {
     // Gone or locked since the look above: nothing was read.

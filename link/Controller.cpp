@@ -50,7 +50,7 @@ ControllerLink::ControllerLink(const LinkSettings& settings, LinkState& state, T
       clock_(clock),
       op_(op),
       pump_(pump),
-      factory_(transports ? std::move(transports) : SystemTransports(clock, op, pump)) {}
+      factory_(transports ? std::move(transports) : SystemTransports(clock, op)) {}
 
 ControllerLink::~ControllerLink() {
   for (auto& transport : transports_) {

@@ -95,8 +95,10 @@ inline constexpr int LateAnswerMs = 1500;
 inline constexpr int SettleStepMs = 100;
 }  // namespace LinkTiming
 
-// The transports of this computer: serial port, USB bridge, TCP.
-TransportFactory SystemTransports(Clock& clock, Operator* op, Pump* pump);
+// The transports of this computer: serial port, USB bridge, TCP. They wait
+// on the clock; an application that keeps a window alive meanwhile makes its
+// own factory with the network transport's wait.
+TransportFactory SystemTransports(Clock& clock, Operator* op);
 
 class ControllerLink {
  public:

@@ -8,7 +8,7 @@
 
 namespace tessil {
 
-Engine::Engine(MachineState& state, ControllerLink& link, TLog& log, const Paths& paths,
+Engine::Engine(MachineRecord state, ControllerLink& link, TLog& log, const Paths& paths,
                Clock& clock, Operator& op, Pump& pump, EngineSeams seams)
     : state_(state), link_(link), log_(log), paths_(paths), clock_(clock), op_(op), pump_(pump) {
   SetSeams(seams);
@@ -122,7 +122,7 @@ bool Engine::RunStart() {
 
   // 8.
   run.Current = run.Target = run.Read;
-  run.Programmed = WorkPos(state_, StepsToMachine(run.Read, scales_));
+  run.Programmed = WorkOf(state_, StepsToMachine(run.Read, scales_));
   run.FeedOverride = 1;
   if (!MotionParams() || !IpNumber("V", FeedRate())) return false;
   ShowFeed();

@@ -30,11 +30,11 @@
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/EngineSeams.h"
+#include "machine/MachineRecord.h"
 #include "machine/MotionMath.h"
 #include "machine/MovesInFlight.h"
 #include "nc/NcLine.h"
 #include "nc/ProgramWalker.h"
-#include "shell/MachineState.h"
 
 namespace tessil {
 
@@ -69,7 +69,7 @@ enum class MoveResult {
 
 class Engine {
  public:
-  Engine(MachineState& state, ControllerLink& link, TLog& log, const Paths& paths, Clock& clock,
+  Engine(MachineRecord state, ControllerLink& link, TLog& log, const Paths& paths, Clock& clock,
          Operator& op, Pump& pump, EngineSeams seams = {});
   ~Engine();
   Engine(const Engine&) = delete;
@@ -202,7 +202,7 @@ class Engine {
     state_.Line.LinkFailed = false;
   }
 
-  MachineState& State() { return state_; }
+  MachineRecord& State() { return state_; }
   EngineState& Run() { return state_.Engine; }
   ControllerLink& Link() { return link_; }
   TLog& Log() { return log_; }
@@ -275,7 +275,7 @@ class Engine {
   bool SpindleUnitSpeed();
   bool PulseSpindle(uint8_t bit);
 
-  MachineState& state_;
+  MachineRecord state_;
   ControllerLink& link_;
   TLog& log_;
   const Paths& paths_;

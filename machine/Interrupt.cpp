@@ -69,7 +69,7 @@ std::string CauseText(uint16_t causes, bool software, const MachineParams& param
   return text;
 }
 
-ToolLength CheckToolLength(const MachineState& state, const NcExtent* extent) {
+ToolLength CheckToolLength(const MachineRecord& state, const NcExtent* extent) {
   Real top = state.RefBodGlob.Z;
   Real bottom = state.RefBodGlob.Z;
   if (extent != nullptr && extent->Valid) {
@@ -101,7 +101,7 @@ void Interrupts::HandleInterrupt(Engine& engine) {
 }
 
 void Interrupts::Handle(Engine& engine, Level& level) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
   // A block still open goes now: the unit answers it busy and it is kept for
@@ -202,7 +202,7 @@ bool Interrupts::ReturnTo(Engine& engine, const Steps4& goal) {
 // --- the dialog loop ---------------------------------------------------------------------
 
 InterruptRequest Interrupts::Request(Engine& engine, const Level& level) const {
-  const MachineState& state = engine.State();
+  const MachineRecord& state = engine.State();
   const EngineState& run = state.Engine;
   InterruptRequest request;
   request.Caption = InterruptCaption(level.number);
@@ -267,7 +267,7 @@ void Interrupts::DialogLoop(Engine& engine, Level& level) {
 // --- the choices ---------------------------------------------------------------------------
 
 void Interrupts::Continue(Engine& engine, Level& level) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
   engine.Log().Event("Intr Cont");
@@ -313,7 +313,7 @@ void Interrupts::Continue(Engine& engine, Level& level) {
 }
 
 bool Interrupts::Lower(Engine& engine, Level& level) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
   if (!engine.CounterOk("MU") || !engine.IpNumber("V", engine.AxisRate(run.Settings.LiftFeed, 2)) ||
@@ -377,7 +377,7 @@ bool Interrupts::ResendRest(Engine& engine, const Level& level, int64_t shift) {
 }
 
 bool Interrupts::NewGlobalZ(Engine& engine) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   engine.Log().Event("Intr NewGlobZ");
   run.Busy = false;

@@ -57,7 +57,7 @@ struct ToolLength {
   bool TooLong = false;
   bool TooShort = false;
 };
-ToolLength CheckToolLength(const MachineState& state, const NcExtent* extent);
+ToolLength CheckToolLength(const MachineRecord& state, const NcExtent* extent);
 
 class Interrupts final : public InterruptHandler {
  public:

@@ -42,7 +42,7 @@ std::string& Engine::MoveCommand(char letter, const Steps4& delta) {
 }
 
 Real Engine::RadiusA(const Steps4& steps) const {
-  Vec4 work = WorkPos(state_, StepsToMachine(steps, scales_));
+  Vec4 work = WorkOf(state_, StepsToMachine(steps, scales_));
   return std::hypot(work.Y, work.Z);
 }
 

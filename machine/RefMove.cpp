@@ -63,7 +63,7 @@ bool SetRate(Engine& engine, int64_t rate) {
 
 // One axis, steps 1 to 8. False when it failed; its label says why.
 bool ReferenceAxis(Engine& engine, int axis) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = engine.Run();
   MachineFace& face = engine.Face();
   const MachineParams& p = state.Params;
@@ -163,7 +163,7 @@ bool Finish(Engine& engine) {
 }  // namespace
 
 bool RunReference(Engine& engine) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = engine.Run();
   const bool pumping = state.Line.PumpMessages;
   state.Line.PumpMessages = true;

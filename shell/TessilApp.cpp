@@ -9,7 +9,6 @@
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
 #include "drawing/ToolsBlock.h"
-#include "machine/RefMove.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcFiles.h"
 #include "shell/CommandLine.h"
@@ -41,10 +40,7 @@ TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& 
       clock_(clock),
       op_(op),
       pump_(pump),
-      link_(state.Link, state.Line, log, paths, clock, &op, &pump, std::move(transports)),
-      intrDialog_(op),
-      interrupts_(intrDialog_),
-      engine_(state, link_, log, paths, clock, op, pump, EngineSeams{.interrupts = &interrupts_}) {}
+      workshop_(state, log, paths, clock, op, pump, std::move(transports)) {}
 
 bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
   // 2. The event log opens a new day block on "Tessil Start".
@@ -115,16 +111,14 @@ void TessilApp::FormShow() {
   options.op = &op_;
   FileToParam(state_, paths_.InExeDir(state_.CfgFileName), options);
   log_.Event("MachineCfg:" + state_.CfgFileName);
-  engine_.RefreshParams();
+  workshop_.GetEngine().RefreshParams();
 
   // 6. The controller link; the program goes on without it when it fails.
-  state_.Line.LinkOnline = true;
-  state_.Line.LinkOnline = link_.ConnectController();
+  // Once connected, the spindle unit's identification tells its speed scale.
+  workshop_.Connect();
   state_.Engine.RunContinuous = false;
   state_.Engine.RunStepRequest = false;
   state_.Engine.RunEndRequest = false;
-  // Which speed scale the spindle unit has, from its identification.
-  if (state_.Line.LinkOnline) engine_.ReadSpindleUnitId();
 
   // 9. The OpenGL choice is taken once, at start-up.
   state_.GLActive = state_.Setup.UseGL;
@@ -148,9 +142,11 @@ void TessilApp::FormShow() {
   // 15. The cover lock output (bit 4) cleared: the lock open.
   state_.Line.OutputByte &= static_cast<uint8_t>(~0x10);
   if (state_.Line.LinkOnline) {
-    link_.SendCommand(std::string(1, state_.Link.AddrInterpolator) + "O0," +
-                      ByteToHex(state_.Line.OutputByte));
-    if (std::optional<std::string> limits = engine_.LimitsCommand()) link_.SendCommand(*limits);
+    workshop_.SendCommand(std::string(1, state_.Link.AddrInterpolator) + "O0," +
+                          ByteToHex(state_.Line.OutputByte));
+    if (std::optional<std::string> limits = workshop_.GetEngine().LimitsCommand()) {
+      workshop_.SendCommand(*limits);
+    }
   }
 
   // 16.
@@ -202,13 +198,13 @@ std::string TessilApp::StartupQuestion() const {
 
 void TessilApp::TimerWarning() {
   // 1.
-  if (state_.Line.LinkOnline) engine_.PositionPoll();
+  if (state_.Line.LinkOnline) workshop_.GetEngine().PositionPoll();
 
   // 2. The question stands 200 px left of and 100 px above the window's centre.
   bool reference = state_.Params.OnStartRefer || AskYesNo(op_, StartupQuestion(), -200, -100);
 
   // 3.
-  if (reference) ReferenceAndPark(engine_);
+  if (reference) workshop_.Reference();
   log_.Event(reference ? "RefMove:Yes" : "RefMove:No");
 
   // 4. The data file of the command line, with the key input switched off meanwhile.
@@ -256,16 +252,16 @@ bool TessilApp::FormClose() {
   if (choice == EndChoice::Save && !SaveDataOnExit()) return false;
 
   // 4. Whatever the controller still sends.
-  if (link_.IsOpen()) {
+  if (workshop_.Link().IsOpen()) {
     std::string rest;
-    link_.ReadUnsolicited(kComBuffWaitMs, rest);
+    workshop_.Link().ReadUnsolicited(kComBuffWaitMs, rest);
     if (!rest.empty()) log_.Event("ComBuff" + Cp1250ToUtf8(rest));
   }
 
   // 5. The trace of this run goes to its file; the link closes.
   state_.Line.LinkOnline = false;
   log_.Dump(kDumpLast);
-  link_.DisconnectController();
+  workshop_.Disconnect();
 
   // 6. A failed save leaves the previous file and its backup as they were.
   if (state_.Setup.AutoSaveCfgProgEnd) {
