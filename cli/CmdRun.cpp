@@ -154,13 +154,13 @@ class ConsoleToolChange final : public ToolChangeHandler {
   ConsoleFace& face_;
 };
 
-const char* ResultText(RunResult result, bool interrupted) {
-  if (result == RunResult::LinkFailed && interrupted) return "interrupted";
+const char* ResultText(RunResult result) {
   switch (result) {
     case RunResult::Completed: return "completed";
     case RunResult::Ended: return "ended";
     case RunResult::LinkFailed: return "LinkFailed";
     case RunResult::Refused: return "refused";
+    case RunResult::Interrupted: return "interrupted";
   }
   return "?";
 }
@@ -265,9 +265,11 @@ int RunProgramCommand(const std::vector<std::string>& args) {
       face.Finish();
       // The last moves may still run: the position once the machine stands
       // (after a failure, the last one read).
-      if (result != RunResult::LinkFailed) engine.StableRead();
+      if (result != RunResult::LinkFailed && result != RunResult::Interrupted) {
+        engine.StableRead();
+      }
       const Vec4& p = state.MachinePos;
-      std::printf("%s %s,%s,%s,%s\n", ResultText(result, shop.EndedAtInterrupt().has_value()),
+      std::printf("%s %s,%s,%s,%s\n", ResultText(result),
                   PosFormat(p.X).c_str(), PosFormat(p.Y).c_str(), PosFormat(p.Z).c_str(),
                   PosFormat(p.A).c_str());
       log.Event("Cycle End");

@@ -76,7 +76,6 @@ bool ControllerLink::ConnectController() {
   state_.OutputByte = 0xFF;
   state_.Requests = MoveRequests{};
   DropBlock();
-  state_.BlockPending = false;
   ipLastKnown_ = false;
   owed_.clear();
   state_.LinkOnline = false;
@@ -562,6 +561,16 @@ void ControllerLink::CloseBlock() {
 void ControllerLink::DropBlock() {
   state_.BlockCount = 0;
   state_.BlockTable.clear();
+  state_.BlockPending = false;
+}
+
+int ControllerLink::FlushBlock(bool kept) {
+  if (kept ? !state_.BlockPending : state_.BlockCount == 0 || state_.BlockPending) {
+    return LinkCode::Done;
+  }
+  const int code = SendCommand("");
+  if (code != LinkCode::Done && code != LinkCode::Busy) state_.LinkFailed = true;
+  return code;
 }
 
 int ControllerLink::SendCommand(std::string_view command) {
