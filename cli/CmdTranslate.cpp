@@ -87,10 +87,11 @@ int Translate(const std::vector<std::string>& args) {
   TranslateProgress progress;
   if (terminal) {
     progress = [&shown](int percent) {
-      if (percent == shown) return;
+      if (percent == shown) return true;
       shown = percent;
       std::fprintf(stderr, "\rNačítám soubor %3d %%", percent);
       std::fflush(stderr);
+      return true;
     };
   }
 

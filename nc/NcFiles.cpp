@@ -70,6 +70,7 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& 
   size_t step = std::max<size_t>(remaining / 100, 100);
   int error = 0;
   for (std::string_view line : program) {
+    // The control copy is written whole: its progress only shows.
     if (progress && remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
     --remaining;
     if (IsAscii(line)) {
@@ -141,12 +142,17 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     bool noAFeed = state.GcodeNoAFeed;
     GcodeJob job{state.GcodeCfg, GcodeSettingsOf(state), program, plane, noAFeed, result.ignored};
     TranslateProgress percent;
-    if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
+    if (progress) percent = [&progress](int p) { return progress("Načítám soubor", p); };
     result.outcome =
         TranslateNcInput(fs::path(name), kind, job, result.warnings, paths, op, log, percent);
     if (result.outcome.status == TranslateStatus::Missing) {
       // Gone or locked between the look and the open.
       unreadable(CheckReadable(name).value_or(IoError{name, EIO, "read"}));
+      return result;
+    }
+    // Cancelled by the operator: the program in memory stays as it was.
+    if (result.outcome.status == TranslateStatus::Cancelled) {
+      log.Event("Data3D Cancelled");
       return result;
     }
     state.NcProgram = std::move(program);
@@ -182,7 +188,7 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
     return result;
   }
   TranslateProgress percent;
-  if (progress) percent = [&progress](int p) { progress("Vytvářím kontrolní soubor", p); };
+  if (progress) percent = [&progress](int p) { return progress("Vytvářím kontrolní soubor", p); };
   if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, control, percent)) {
     ShowIoError(op, *error);
   }

@@ -1296,7 +1296,9 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
     std::string_view line;
     while (reader.Next(line)) {
       if (progress && remaining > 0) {
-        if (remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
+        if (remaining % step == 0 && !progress(static_cast<int>(100 - remaining / step))) {
+          return {TranslateStatus::Cancelled, 0};
+        }
         --remaining;
       }
       if (!translator.TranslateLine(line, job.Ignored)) break;

@@ -158,6 +158,11 @@ OpResult<TranslateResult> Workshop::Translate(const std::string& file, NcInputKi
   result.Outcome =
       TranslateNcInput(file, kind, job, result.Warnings, paths_, op_, log_, progress);
   if (result.Outcome.status == TranslateStatus::Missing) return result;
+  if (result.Outcome.status == TranslateStatus::Cancelled) {
+    result.Cancelled = true;
+    log_.Event("Translate Cancelled");
+    return result;
+  }
   // A translation that stopped keeps the lines read so far, as the
   // translator leaves them.
   record_.Program = std::move(program);

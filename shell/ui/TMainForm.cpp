@@ -94,7 +94,10 @@ TMainForm::TMainForm(TessilApp& app, QWidget* parent) : QMainWindow(parent), app
   messageDialog_ = new TMessageDialog(this);
   formIgnore_ = new TFormIgnore(this);
   app_.SetLoadProgress(
-      [this](const std::string& text, int percent) { messageDialog_->Progress(Q(text), percent); });
+      [this](const std::string& text, int percent) {
+        messageDialog_->Progress(Q(text), percent);
+        return true;
+      });
 
   MachineState& state = app_.State();
   timSwitchMain_ = new QTimer(this);

@@ -108,7 +108,10 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
       "Má být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.");
   std::vector<std::string> texts;
   Reload3DResult result = Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_,
-                                   [&texts](const std::string& text, int) { texts.push_back(text); });
+                                   [&texts](const std::string& text, int) {
+                                     texts.push_back(text);
+                                     return true;
+                                   });
   EXPECT_EQ(result.outcome.status, TranslateStatus::IncompleteFirstMove);
   EXPECT_EQ(dir_.ReadLines("Control.nc"),
             (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0", "N3 T2"}));

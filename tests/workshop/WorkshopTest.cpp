@@ -115,6 +115,42 @@ TEST_F(WorkshopTest, OperationsAskedForDuringARunAreRefused) {
   EXPECT_EQ(*again, RunResult::Completed);
 }
 
+// A translation the progress cancels leaves the program in memory, its
+// plane and its A-feed flag as they were; one that goes on replaces them.
+TEST_F(WorkshopTest, CancelledTranslationLeavesTheOldProgram) {
+  dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
+  std::string text = "G18\n";
+  for (int i = 1; i < 300; ++i) text += "G1 X" + std::to_string(i) + " Y0 Z0 A1\n";
+  dir_.WriteBytes("part.nc", text);
+  const std::string file = (dir_.Path() / "part.nc").string();
+  Load({"N1 G1 X5"});
+  state_.WorkPlane = 1;
+  state_.GcodeNoAFeed = true;
+
+  std::vector<int> shown;
+  OpResult<TranslateResult> cancelled =
+      shop_.Translate(file, NcInputKind::Gcode, [&shown](int percent) {
+        shown.push_back(percent);
+        return false;
+      });
+  ASSERT_FALSE(cancelled.WasRefused());
+  EXPECT_EQ(cancelled->Outcome.status, TranslateStatus::Cancelled);
+  EXPECT_FALSE(cancelled->Replaced);
+  EXPECT_EQ(shown.size(), 1u);  // nothing more is read once cancelled
+  ASSERT_EQ(state_.NcProgram.Size(), 1u);
+  EXPECT_EQ(*state_.NcProgram.begin(), "N1 G1 X5");
+  EXPECT_EQ(state_.WorkPlane, 1);
+  EXPECT_TRUE(state_.GcodeNoAFeed);
+
+  OpResult<TranslateResult> read =
+      shop_.Translate(file, NcInputKind::Gcode, [](int) { return true; });
+  EXPECT_EQ(read->Outcome.status, TranslateStatus::Completed);
+  EXPECT_TRUE(read->Replaced);
+  EXPECT_GE(state_.NcProgram.Size(), 299u);
+  EXPECT_EQ(state_.WorkPlane, 2);
+  EXPECT_FALSE(state_.GcodeNoAFeed);
+}
+
 TEST_F(WorkshopTest, ConnectingTextNamesTheAddressAndTheTransport) {
   state_.Link.LanNameIP = "192.168.1.20";
   state_.Link.LanPort = 4001;
