@@ -36,6 +36,7 @@
 #include "nc/NcLine.h"
 #include "nc/UniGcode.h"
 #include "shell/DrawingFiles.h"
+#include "shell/StateSlices.h"
 #include "shell/Toolpaths.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
@@ -89,9 +90,9 @@ Figures Job(const fs::path& home, const std::string& file) {
   TLog log(paths, clock, &op);
   MachineState state;
   SetSetupDefaults(state.Setup, state.Layers, home.string());
-  InitParam(state);
+  InitParam(ConfigSlice(state));
   ParamReadOptions options;
-  FileToParam(state, paths.InExeDir(state.CfgFileName), options);
+  FileToParam(ConfigSlice(state), paths.InExeDir(state.CfgFileName), options);
   InitTool(state.Tools, state.Common);
   LoadStartupFonts(state.Fonts, paths);
 
@@ -132,9 +133,8 @@ Figures Job(const fs::path& home, const std::string& file) {
 
   // The park goes to where the program ends: no move.
   const Vec4 last = LastPoint(state.NcProgram, WorkPos(state));
-  state.ParkPos = {last.X + state.RefBodGlob.X - state.RefBodLoc.X,
-                   last.Y + state.RefBodGlob.Y - state.RefBodLoc.Y,
-                   last.Z + state.RefBodGlob.Z - state.RefBodLoc.Z, 0};
+  const Vec4 lastMachine = WorkFrameOf(state).ToMachine(last);
+  state.ParkPos = {lastMachine.X, lastMachine.Y, lastMachine.Z, 0};
   const int64_t start = clock.NowMs();
   figures.ran = engine.RunProgram(state.NcProgram) == RunResult::Completed;
   figures.simulated = static_cast<double>(clock.NowMs() - start) / 60000;

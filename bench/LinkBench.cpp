@@ -4,8 +4,9 @@
 // For its TCP port and its pseudo-terminal, the floor is the raw rate: a
 // bare loop that writes a framed short move and blocks reading the answer.
 // SendCommand of the same moves (alternating, so that no two are equal) over
-// the LAN and serial transports must reach 90% of it. Then moves per second
-// with blocks of growing length, which must rise with the length.
+// the LAN and serial transports must reach 95% of it. Then moves per second
+// with blocks of growing length, which must rise with the length; blocks of
+// 64 must carry at least ten times the moves of single commands.
 //
 //   link_bench [EXCHANGES]     (per run; default 3000)
 //
@@ -99,7 +100,8 @@ double LinkRate(LinkRig& rig, int moves, int blockLimit) {
 
 int main(int argc, char** argv) {
   const int exchanges = argc > 1 ? std::atoi(argv[1]) : 3000;
-  const double kFloor = 0.90;
+  const double kFloor = 0.95;
+  const double kBlockFloor = 10;
   tessil::bench::FastLinksim sim;
   if (!sim.Start(true)) {
     std::fprintf(stderr, "link_bench: cannot start linksim (%s)\n", LINKSIM_PATH);
@@ -177,5 +179,7 @@ int main(int argc, char** argv) {
   bool rising = byLimit[0] < byLimit[2] && byLimit[2] < byLimit[5];
   std::printf("moves per second rise with the block length (2 < 8 < 64): %s\n",
               rising ? "ok" : "NO");
-  return good && rising ? 0 : 1;
+  const bool blocksPay = single > 0 && byLimit[5] / single >= kBlockFloor;
+  std::printf("blocks of 64 at least %.0f x single: %s\n", kBlockFloor, blocksPay ? "ok" : "NO");
+  return good && rising && blocksPay ? 0 : 1;
 }

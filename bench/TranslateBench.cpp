@@ -6,9 +6,13 @@
 // the process's own (getrusage), taken after the runs.
 //
 //   bench_translate FILE [RUNS]
+//   bench_translate FILE --once floor|translator
 //
 // Prints "name value" lines for bench/compare.sh: lines per second of wall
-// time and of processor time.
+// time and of processor time. With --once only the one named runs, once, in
+// a fresh process: timed from outside (/usr/bin/time -v, or two of them in
+// turn) it shows what a user's run costs, the memory the process first
+// touches included, which the reruns inside one process hide.
 
 #include <sys/resource.h>
 
@@ -131,17 +135,47 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path file = fs::absolute(argv[1]);
-  int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const std::string once = argc > 3 && std::string(argv[2]) == "--once" ? argv[3] : "";
+  if (argc > 2 && std::string(argv[2]) == "--once" && once != "floor" && once != "translator") {
+    std::fprintf(stderr, "usage: bench_translate FILE --once floor|translator\n");
+    return 2;
+  }
+  int runs = once.empty() && argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   fs::path work = fs::temp_directory_path() / "tessil-bench";
   fs::create_directories(work);
   fs::current_path(work);
   WriteTextFile(work / "Gcode.cfg", {"NasobitelSouradnic='1'"});
 
-  size_t lines = CountTextLines(file);
   Paths paths(work);
   SystemClock clock;
   SilentOperator op;
   TLog log(paths, clock, &op);
+  auto translate = [&](NcProgram& program) {
+    GcodeConfig config;
+    uint8_t plane = 1;
+    bool noAFeed = true;
+    std::vector<std::string> ignored;
+    GcodeJob job{config, GcodeSettings{}, program, plane, noAFeed, ignored};
+    TranslateOutcome outcome = TranslateGcodeFile(file, job, paths, op, log);
+    if (WriteNcProgram(program, Paths::InWorkingDir(kControlNcName))) return false;
+    if (outcome.status != TranslateStatus::Completed) {
+      std::fprintf(stderr, "translation stopped\n");
+      return false;
+    }
+    return true;
+  };
+  if (once == "floor") {
+    std::printf("lines %zu\n", BareLoop(file, work / "floor.nc"));
+    return 0;
+  }
+  if (once == "translator") {
+    NcProgram program;
+    if (!translate(program)) return 1;
+    std::printf("nc_lines %zu\n", program.Size());
+    return 0;
+  }
+
+  size_t lines = CountTextLines(file);
   double floorBest = 1e30, floorCpu = 1e30;
   double tessilBest = 1e30, tessilCpu = 1e30;
   size_t ncLines = 0;
@@ -154,22 +188,12 @@ int main(int argc, char** argv) {
     floorBest = std::min(floorBest, Seconds(start));
     floorCpu = std::min(floorCpu, CpuSeconds() - cpu);
 
-    GcodeConfig config;
     NcProgram program;
-    uint8_t plane = 1;
-    bool noAFeed = true;
-    std::vector<std::string> ignored;
-    GcodeJob job{config, GcodeSettings{}, program, plane, noAFeed, ignored};
     start = std::chrono::steady_clock::now();
     cpu = CpuSeconds();
-    TranslateOutcome outcome = TranslateGcodeFile(file, job, paths, op, log);
-    if (WriteNcProgram(program, Paths::InWorkingDir(kControlNcName))) return 1;
+    if (!translate(program)) return 1;
     tessilBest = std::min(tessilBest, Seconds(start));
     tessilCpu = std::min(tessilCpu, CpuSeconds() - cpu);
-    if (outcome.status != TranslateStatus::Completed) {
-      std::fprintf(stderr, "translation stopped\n");
-      return 1;
-    }
     ncLines = program.Size();
   }
   rusage usage{};

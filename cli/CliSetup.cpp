@@ -7,6 +7,7 @@
 
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
+#include "shell/StateSlices.h"
 
 namespace tessil::cli {
 
@@ -23,14 +24,14 @@ std::filesystem::path CfgPath(const Paths& paths, const MachineState& state,
 
 bool ReadMachineSetup(MachineState& state, const Paths& paths, const std::string& cfg, Operator& op,
                       std::string_view command) {
-  ReadHostSettings(state, paths.InExeDir(kHostFileName));
-  InitParam(state);
+  ReadHostSettings(ConfigSlice(state), paths.InExeDir(kHostFileName));
+  InitParam(ConfigSlice(state));
   const std::filesystem::path cfgPath = CfgPath(paths, state, cfg);
   ParamReadOptions options;
   options.op = &op;
   int readError = 0;
   options.readError = &readError;
-  if (FileToParam(state, cfgPath, options)) return true;
+  if (FileToParam(ConfigSlice(state), cfgPath, options)) return true;
   std::cerr << "tessil-cli " << command << ": cannot read " << cfgPath.string() << ": "
             << std::strerror(readError) << '\n';
   return false;

@@ -16,6 +16,7 @@
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "drawing/GlobalSetup.h"
+#include "shell/StateSlices.h"
 
 namespace tessil::cli {
 
@@ -48,8 +49,8 @@ int RunConfig(const std::vector<std::string>& args) {
   SetSetupDefaults(state.Setup, state.Layers, std::filesystem::current_path(ec).string());
   DiagnosticList diag;
   Paths paths = Paths::FromEnvironment();
-  ReadHostSettings(state, paths.InExeDir(kHostFileName), &diag);
-  InitParam(state);
+  ReadHostSettings(ConfigSlice(state), paths.InExeDir(kHostFileName), &diag);
+  InitParam(ConfigSlice(state));
 
   ConsoleOperator op;
   ParamReadOptions options;
@@ -57,12 +58,12 @@ int RunConfig(const std::vector<std::string>& args) {
   options.diag = &diag;
   int readError = 0;
   options.readError = &readError;
-  if (!FileToParam(state, file, options)) {
+  if (!FileToParam(ConfigSlice(state), file, options)) {
     std::cerr << "tessil-cli config: cannot read " << file << ": " << std::strerror(readError)
               << '\n';
     return 1;
   }
-  for (const std::string& line : ParamLines(state)) std::cout << line << '\n';
+  for (const std::string& line : ParamLines(ConfigSlice(state))) std::cout << line << '\n';
   std::cout.flush();
   if (check) {
     for (const Diagnostic& d : diag.items) {

@@ -28,6 +28,7 @@
 #include "drawing/UniKDF.h"
 #include "shell/DrawingFiles.h"
 #include "shell/MachineState.h"
+#include "shell/StateSlices.h"
 
 namespace tessil::cli {
 
@@ -179,7 +180,7 @@ int RunDrawing(const std::vector<std::string>& args) {
   MachineState state;
   std::error_code ec;
   SetSetupDefaults(state.Setup, state.Layers, std::filesystem::current_path(ec).string());
-  InitParam(state);
+  InitParam(ConfigSlice(state));
   InitTool(state.Tools, state.Common);
   ConsoleOperator op;
   const Paths paths = Paths::FromEnvironment();
@@ -187,7 +188,7 @@ int RunDrawing(const std::vector<std::string>& args) {
   if (std::filesystem::exists(cfg, ec)) {
     ParamReadOptions options;
     options.op = &op;
-    FileToParam(state, cfg, options);
+    FileToParam(ConfigSlice(state), cfg, options);
   }
 
   // The fonts Tessil loads at start-up, so that texts are laid out and

@@ -23,6 +23,7 @@
 #include "link/UniLog.h"
 #include "nc/NcFiles.h"
 #include "nc/NcInput.h"
+#include "shell/StateSlices.h"
 #include "shell/Toolpaths.h"
 #include "workshop/Workshop.h"
 

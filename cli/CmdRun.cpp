@@ -41,6 +41,7 @@
 #include "nc/NcFiles.h"
 #include "shell/MachineState.h"
 #include "shell/PosFormat.h"
+#include "shell/StateSlices.h"
 #include "workshop/Workshop.h"
 
 namespace tessil::cli {
@@ -253,7 +254,8 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   if (state.NcProgram.Empty()) {
     ShowMessage(op, "Není co obrábět", PromptKind::Error);
     log.Event("Error:No data");
-  } else if (CheckProgramInTravel(state.NcProgram, state, op, log)) {
+  } else if (CheckProgramInTravel(state.NcProgram, TravelSpaceOf(state), state.MachinePos, op,
+                                  log)) {
     // Ctrl+C from here on ends the run, also when it comes during the reference.
     std::signal(SIGINT, OnInterrupt);
     state.Engine.RunContinuous = true;

@@ -24,6 +24,7 @@
 #include "nc/NcFiles.h"
 #include "nc/NcInput.h"
 #include "shell/MachineState.h"
+#include "shell/StateSlices.h"
 #include "workshop/Workshop.h"
 
 namespace tessil::cli {
@@ -77,10 +78,10 @@ int Translate(const std::vector<std::string>& args) {
   // The machine parameters and the setup block (InputFiltr) of the program
   // folder; without a machine position the translation starts at the
   // machine origin, as Tessil does when the controller is not connected.
-  InitParam(state);
+  InitParam(ConfigSlice(state));
   ParamReadOptions options;
   options.op = &op;
-  FileToParam(state, paths.InExeDir(state.CfgFileName), options);
+  FileToParam(ConfigSlice(state), paths.InExeDir(state.CfgFileName), options);
 
   bool terminal = isatty(STDERR_FILENO) != 0;
   int shown = -1;

@@ -9,6 +9,7 @@
 #include "drawing/GlobalSetup.h"
 #include "drawing/ToolsBlock.h"
 #include "shell/DrawingFiles.h"
+#include "shell/StateSlices.h"
 #include "shell/Toolpaths.h"
 
 namespace tessil::cli {
@@ -39,7 +40,7 @@ bool ReadDataSetup(MachineState& state, const Paths& paths, Operator& op,
   std::error_code ec;
   SetSetupDefaults(state.Setup, state.Layers, std::filesystem::current_path(ec).string());
   if (!std::filesystem::exists(paths.InExeDir(state.CfgFileName), ec)) {
-    InitParam(state);
+    InitParam(ConfigSlice(state));
     return true;
   }
   return ReadMachineSetup(state, paths, "", op, command);

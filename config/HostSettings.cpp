@@ -12,7 +12,7 @@ const char* const kSectionWords[] = {"HOST", "ENDHOST"};
 
 }  // namespace
 
-bool ReadHostSettings(MachineState& state, const std::filesystem::path& path, DiagnosticSink* diag,
+bool ReadHostSettings(MachineConfig config, const std::filesystem::path& path, DiagnosticSink* diag,
                       HashCost cost) {
   TextLineReader file;
   if (!file.Open(path)) return false;
@@ -42,11 +42,11 @@ bool ReadHostSettings(MachineState& state, const std::filesystem::path& path, Di
       if (device.empty()) {
         note("no device");
       } else {
-        state.Link.ComDevice[key[3] - '1'] = std::string(device);
+        config.Link.ComDevice[key[3] - '1'] = std::string(device);
       }
     } else if (key == "CFGHESLO") {
       if (std::optional<std::string> stored = PasswordFromFile(value, cost)) {
-        state.CfgPasswordDefault = *stored;
+        config.CfgPasswordDefault = *stored;
       } else {
         note("not a valid password hash");
       }
@@ -62,22 +62,22 @@ bool ReadHostSettings(MachineState& state, const std::filesystem::path& path, Di
   return true;
 }
 
-std::vector<std::string> HostLines(const MachineState& state) {
+std::vector<std::string> HostLines(const MachineConfig& config) {
   std::vector<std::string> lines{"HOST"};
-  for (size_t i = 0; i < state.Link.ComDevice.size(); ++i) {
-    lines.push_back("  COM" + std::to_string(i + 1) + "=" + state.Link.ComDevice[i]);
+  for (size_t i = 0; i < config.Link.ComDevice.size(); ++i) {
+    lines.push_back("  COM" + std::to_string(i + 1) + "=" + config.Link.ComDevice[i]);
   }
-  lines.push_back("  CfgHeslo=" + state.CfgPasswordDefault);
+  lines.push_back("  CfgHeslo=" + config.CfgPasswordDefault);
   lines.push_back("ENDHOST");
   return lines;
 }
 
-std::optional<IoError> WriteHostSettings(const MachineState& state,
+std::optional<IoError> WriteHostSettings(const MachineConfig& config,
                                          const std::filesystem::path& path, HashCost cost) {
   return SaveWithBackup(
       path,
       [&](const std::filesystem::path& scratch) {
-        return WriteTextFile(scratch, HostLines(state));
+        return WriteTextFile(scratch, HostLines(config));
       },
       [cost](const std::string& previous) { return HideClearPasswords(previous, cost); });
 }

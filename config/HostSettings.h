@@ -21,20 +21,20 @@
 #include "base/Diagnostics.h"
 #include "base/IoError.h"
 #include "config/CfgPassword.h"
-#include "shell/MachineState.h"
+#include "config/MachineConfig.h"
 
 namespace tessil {
 
 inline constexpr const char* kHostFileName = "Host.cfg";
 
 // False when the file cannot be opened.
-bool ReadHostSettings(MachineState& state, const std::filesystem::path& path,
+bool ReadHostSettings(MachineConfig config, const std::filesystem::path& path,
                       DiagnosticSink* diag = nullptr, HashCost cost = HashCost::Interactive);
 
-std::vector<std::string> HostLines(const MachineState& state);
+std::vector<std::string> HostLines(const MachineConfig& config);
 
 // Rewrites the file with a backup, which holds a password given in clear hashed.
-std::optional<IoError> WriteHostSettings(const MachineState& state,
+std::optional<IoError> WriteHostSettings(const MachineConfig& config,
                                          const std::filesystem::path& path,
                                          HashCost cost = HashCost::Interactive);
 

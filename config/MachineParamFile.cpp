@@ -75,9 +75,9 @@ class SetupDiagnostics final : public DiagnosticSink {
 
 class ParamReader {
  public:
-  ParamReader(MachineState& state, const std::filesystem::path& path,
+  ParamReader(MachineConfig config, const std::filesystem::path& path,
               const ParamReadOptions& options)
-      : state_(state), path_(path), options_(options) {
+      : config_(config), path_(path), options_(options) {
     for (auto* list : {&machine_, &ioSys_, &readOnly_}) {
       for (ParamKey& key : *list) keys_.emplace(UpperAscii(key.name), &key);
     }
@@ -157,10 +157,10 @@ class ParamReader {
         return;
       case KeyRule::ComPort:
         if (IsSerialPort(working) || working == "USB" || working == "LAN") {
-          state_.Link.ComPort = working;
-          state_.Link.Kind = working == "USB"   ? LinkKind::Usb
-                             : working == "LAN" ? LinkKind::Lan
-                                                : LinkKind::Serial;
+          config_.Link.ComPort = working;
+          config_.Link.Kind = working == "USB"   ? LinkKind::Usb
+                              : working == "LAN" ? LinkKind::Lan
+                                                 : LinkKind::Serial;
         } else {
           Note("not one of COM1..COM8, USB, LAN");
         }
@@ -279,18 +279,18 @@ class ParamReader {
   // writes the hash.
   void Password(const std::string& raw) {
     if (std::optional<std::string> stored = PasswordFromFile(raw, options_.hashCost)) {
-      state_.CfgPassword = *stored;
+      config_.CfgPassword = *stored;
     } else {
       RefusePassword("not a valid password hash");
     }
   }
 
-  MachineState& state_;
+  MachineConfig config_;
   const std::filesystem::path& path_;
   const ParamReadOptions& options_;
-  std::vector<ParamKey> machine_ = MachineKeys(state_);
-  std::vector<ParamKey> ioSys_ = IoSysKeys(state_);
-  std::vector<ParamKey> readOnly_ = ReadOnlyKeys(state_);
+  std::vector<ParamKey> machine_ = MachineKeys(config_);
+  std::vector<ParamKey> ioSys_ = IoSysKeys(config_);
+  std::vector<ParamKey> readOnly_ = ReadOnlyKeys(config_);
   std::unordered_map<std::string, const ParamKey*> keys_;
   bool inSetup_ = false;
   bool setupDone_ = false;
@@ -300,63 +300,64 @@ class ParamReader {
 };
 
 // Everything before the setup block.
-std::vector<std::string> MachineLines(const MachineState& state) {
-  // The key table binds to a mutable record; writing only reads through it.
-  MachineState& s = const_cast<MachineState&>(state);
+std::vector<std::string> MachineLines(const MachineConfig& config) {
   std::vector<std::string> lines{"MACHINE"};
-  for (const ParamKey& key : MachineKeys(s))
+  for (const ParamKey& key : MachineKeys(config))
     lines.push_back("  " + key.name + "=" + ValueText(key));
   lines.push_back(" I/OSYS");
-  for (const ParamKey& key : IoSysKeys(s)) lines.push_back("  " + key.name + "=" + ValueText(key));
+  for (const ParamKey& key : IoSysKeys(config))
+    lines.push_back("  " + key.name + "=" + ValueText(key));
   lines.push_back(" ENDI/OSYS");
   lines.push_back("ENDMACHINE");
   lines.push_back("UNITINFO");
-  lines.push_back("  UnitVer=" + state.UnitVer);
-  lines.push_back("  UnitID=" + state.UnitID);
+  lines.push_back("  UnitVer=" + config.UnitVer);
+  lines.push_back("  UnitID=" + config.UnitID);
   lines.push_back("ENDUNITINFO");
   return lines;
 }
 
 }  // namespace
 
-void InitParam(MachineState& state) {
-  MachineParams kept = state.Params;
-  state.Params = MachineParams{};
+void InitParam(MachineConfig config) {
+  MachineParams kept = config.Params;
+  config.Params = MachineParams{};
   // The technology defaults belong to the tool table, which sets them first.
-  state.Params.DefaultRPM = kept.DefaultRPM;
-  state.Params.DefaultPosuv = kept.DefaultPosuv;
-  state.Params.DefaultRychloposuv = kept.DefaultRychloposuv;
-  state.Params.DefaultPrejezdNadMat = kept.DefaultPrejezdNadMat;
-  state.Params.DefaultPrejezdNadUpin = kept.DefaultPrejezdNadUpin;
+  config.Params.DefaultRPM = kept.DefaultRPM;
+  config.Params.DefaultPosuv = kept.DefaultPosuv;
+  config.Params.DefaultRychloposuv = kept.DefaultRychloposuv;
+  config.Params.DefaultPrejezdNadMat = kept.DefaultPrejezdNadMat;
+  config.Params.DefaultPrejezdNadUpin = kept.DefaultPrejezdNadUpin;
 
-  std::array<std::string, 8> devices = state.Link.ComDevice;  // host settings
-  state.Link = LinkSettings{};
-  state.Link.ComDevice = devices;
+  std::array<std::string, 8> devices = config.Link.ComDevice;  // host settings
+  config.Link = LinkSettings{};
+  config.Link.ComDevice = devices;
 
-  state.Limit = MachineState{}.Limit;
-  state.ParkPos = {};
-  state.PosTool.fill({});
-  state.CfgPassword = state.CfgPasswordDefault;
+  config.Limit = kDefaultLimit;
+  config.ParkPos = {};
+  config.PosTool.fill({});
+  config.CfgPassword = config.CfgPasswordDefault;
 }
 
-bool FileToParam(MachineState& state, const std::filesystem::path& path,
+bool FileToParam(MachineConfig config, const std::filesystem::path& path,
                  const ParamReadOptions& options) {
-  // 1. A file without CfgHeslo leaves the default password in force.
-  state.CfgPassword = state.CfgPasswordDefault;
+  // A file without CfgHeslo leaves the default password in force.
+  config.CfgPassword = config.CfgPasswordDefault;
 
-  // 2.
+  // A file that cannot be opened changes nothing else. The input masks are
+  // cleared before the file, whose lines only set them.
   TextLineReader file;
   if (!file.Open(path)) {
     if (options.readError != nullptr) *options.readError = file.Error();
     return false;
   }
-  for (InputParam& input : state.Params.Intr) input.Enabled = input.ActiveHigh = false;
-  for (IoUnitParams& unit : state.Params.Io) {
+  for (InputParam& input : config.Params.Intr) input.Enabled = input.ActiveHigh = false;
+  for (IoUnitParams& unit : config.Params.Io) {
     for (IoInputParam& input : unit.Inputs) input.Alrm1 = input.Plrt = input.Alrm2 = false;
   }
 
-  // 3.-5.
-  ParamReader reader(state, path, options);
+  // Every line through the key table; a read that fails on the way keeps
+  // what was read before it.
+  ParamReader reader(config, path, options);
   std::string line;
   while (file.ReadLine(line)) reader.Line(file.LineNumber(), line);
   file.Close();
@@ -370,14 +371,15 @@ bool FileToParam(MachineState& state, const std::filesystem::path& path,
     }
   }
 
-  // 6.
+  // The setup block, read apart; the machine keys found inside it are not
+  // its to report.
   if (options.diag != nullptr) {
     SetupDiagnostics setupDiag(*options.diag, reader.TakenInSetup());
-    ReadSetup(path, state.Setup, state.Layers, &setupDiag);
+    ReadSetup(path, config.Setup, config.Layers, &setupDiag);
   } else {
-    ReadSetup(path, state.Setup, state.Layers);
+    ReadSetup(path, config.Setup, config.Layers);
   }
-  DeriveMinStepRate(state.Params);
+  DeriveMinStepRate(config.Params);
   return true;
 }
 
@@ -386,22 +388,22 @@ void DeriveMinStepRate(MachineParams& params) {
   if (gearing > 0) params.MinStepRate = params.MinPulsu / gearing;
 }
 
-std::vector<std::string> ParamLines(const MachineState& state) {
-  std::vector<std::string> lines = MachineLines(state);
-  std::vector<std::string> setup = SetupLines(state.Setup, state.Layers, /*packed=*/true);
+std::vector<std::string> ParamLines(const MachineConfig& config) {
+  std::vector<std::string> lines = MachineLines(config);
+  std::vector<std::string> setup = SetupLines(config.Setup, config.Layers, /*packed=*/true);
   lines.insert(lines.end(), setup.begin(), setup.end());
   return lines;
 }
 
-std::optional<IoError> ParamToFile(const MachineState& state, const std::filesystem::path& path) {
-  if (std::optional<IoError> error = WriteTextFile(path, MachineLines(state))) return error;
-  return WriteSetup(path, /*packed=*/true, state.Setup, state.Layers);
+std::optional<IoError> ParamToFile(const MachineConfig& config, const std::filesystem::path& path) {
+  if (std::optional<IoError> error = WriteTextFile(path, MachineLines(config))) return error;
+  return WriteSetup(path, /*packed=*/true, config.Setup, config.Layers);
 }
 
-std::optional<IoError> SaveParamFile(const MachineState& state, const std::filesystem::path& target,
-                                     HashCost cost) {
+std::optional<IoError> SaveParamFile(const MachineConfig& config,
+                                     const std::filesystem::path& target, HashCost cost) {
   return SaveWithBackup(
-      target, [&](const std::filesystem::path& scratch) { return ParamToFile(state, scratch); },
+      target, [&](const std::filesystem::path& scratch) { return ParamToFile(config, scratch); },
       [cost](const std::string& previous) { return HideClearPasswords(previous, cost); });
 }
 

@@ -28,7 +28,7 @@
 #include "base/Diagnostics.h"
 #include "base/IoError.h"
 #include "config/CfgPassword.h"
-#include "shell/MachineState.h"
+#include "config/MachineConfig.h"
 
 namespace tessil {
 
@@ -44,25 +44,26 @@ struct ParamReadOptions {
 // Every machine parameter to its default. The host settings (devices of the
 // serial ports, the default password), the reference points (set by the main
 // window's creation) and the technology defaults of the tool table stay.
-void InitParam(MachineState& state);
+void InitParam(MachineConfig config);
 
 // Reads `path` into the parameters, then its setup block. A file that is
 // missing, a folder or cannot be opened changes nothing and gives false; so
 // does a read that fails on the way (what was read before it stays).
-bool FileToParam(MachineState& state, const std::filesystem::path& path,
+bool FileToParam(MachineConfig config, const std::filesystem::path& path,
                  const ParamReadOptions& options = {});
 
 // The whole file as lines: machine keys, I/O extension lines, unit info and
 // the packed setup block.
-std::vector<std::string> ParamLines(const MachineState& state);
+std::vector<std::string> ParamLines(const MachineConfig& config);
 
 // Writes the parameters to `path` (replacing it), then appends the setup block.
-std::optional<IoError> ParamToFile(const MachineState& state, const std::filesystem::path& path);
+std::optional<IoError> ParamToFile(const MachineConfig& config, const std::filesystem::path& path);
 
 // ParamToFile through save with backup: the previous file becomes the ".bak",
 // with a password it held in clear hashed (`cost`); a write that fails leaves
 // the file and its backup as they were.
-std::optional<IoError> SaveParamFile(const MachineState& state, const std::filesystem::path& target,
+std::optional<IoError> SaveParamFile(const MachineConfig& config,
+                                     const std::filesystem::path& target,
                                      HashCost cost = HashCost::Interactive);
 
 // The lowest speed, mm/s: MinPulsu over the smallest linear gearing. Left as

@@ -43,9 +43,9 @@ class KeyList {
 
 }  // namespace
 
-std::vector<ParamKey> MachineKeys(MachineState& s) {
-  MachineParams& p = s.Params;
-  LinkSettings& l = s.Link;
+std::vector<ParamKey> MachineKeys(MachineConfig c) {
+  MachineParams& p = c.Params;
+  LinkSettings& l = c.Link;
   KeyList k;
   k.Add("TypStroje", std::monostate{}, KeyRule::MachineFamily);
   k.Add("OnLoadOn", &p.OnLoadOn);
@@ -70,7 +70,7 @@ std::vector<ParamKey> MachineKeys(MachineState& s) {
   k.Add("MinPulsu", &p.MinPulsu);
   k.Add("MaxPulsu", &p.MaxPulsu);
   k.Add("CheckSum", &l.ChecksumEnabled);
-  k.Add("CfgHeslo", &s.CfgPassword, KeyRule::Password);
+  k.Add("CfgHeslo", &c.CfgPassword, KeyRule::Password);
   k.Add("UseVmon", &l.UseVmon);
   k.Add("VmonPort", &l.VmonPort, KeyRule::VmonPort);
   k.Add("VmonBaud", &l.VmonBaud, KeyRule::Baud);
@@ -97,9 +97,9 @@ std::vector<ParamKey> MachineKeys(MachineState& s) {
   k.Add("KrNaMmZ", &p.KrNaMmZ, KeyRule::NonNegative);
   k.Add("KrNaStupen", &p.KrNaStupen, KeyRule::NonNegative);
   k.Add("KompenzaceZkoseniXY_mm/m", &p.KompenzaceZkoseniXY);
-  k.Axes("Limit", "", s.Limit, KeyRule::NonNegative, 2);
-  k.Add("LimitZ", &s.Limit.Z, KeyRule::NonPositive);
-  k.Add("LimitA", &s.Limit.A, KeyRule::NonNegative);
+  k.Axes("Limit", "", c.Limit, KeyRule::NonNegative, 2);
+  k.Add("LimitZ", &c.Limit.Z, KeyRule::NonPositive);
+  k.Add("LimitA", &c.Limit.A, KeyRule::NonNegative);
   k.Axes("Vmax", "", p.Vmax, KeyRule::NonNegative);
   k.Add("Akcelerace", &p.Akcelerace, KeyRule::NonNegative);
   k.Add("AkceleraceG0", &p.AkceleraceG0, KeyRule::NonNegative);
@@ -127,10 +127,10 @@ std::vector<ParamKey> MachineKeys(MachineState& s) {
   k.Add("PevnySensTlac", &p.PevnySensTlac);
   k.Add("PevnySensAuto", &p.PevnySensAuto);
   k.Add("AutomatickaVymena", &p.AutomatickaVymena);
-  k.Positions("Park", s.ParkPos);
-  for (int n = 0; n < kToolCount; ++n) k.Positions("PosTool" + std::to_string(n + 1), s.PosTool[n]);
-  k.Positions("RefBodGlob", s.RefBodGlob, 3);
-  k.Axes("RefBodLoc", "", s.RefBodLoc, KeyRule::Plain, 3);
+  k.Positions("Park", c.ParkPos);
+  for (int n = 0; n < kToolCount; ++n) k.Positions("PosTool" + std::to_string(n + 1), c.PosTool[n]);
+  k.Positions("RefBodGlob", c.RefBodGlob, 3);
+  k.Axes("RefBodLoc", "", c.RefBodLoc, KeyRule::Plain, 3);
   k.Add("DefaultRPM", &p.DefaultRPM, KeyRule::NonNegative);
   k.Add("DefaultPosuv", &p.DefaultPosuv, KeyRule::NonNegative);
   k.Add("DefaultRychloposuv", &p.DefaultRychloposuv, KeyRule::NonNegative);
@@ -144,8 +144,8 @@ std::vector<ParamKey> MachineKeys(MachineState& s) {
   return std::move(k.keys);
 }
 
-std::vector<ParamKey> IoSysKeys(MachineState& s) {
-  MachineParams& p = s.Params;
+std::vector<ParamKey> IoSysKeys(MachineConfig c) {
+  MachineParams& p = c.Params;
   KeyList k;
   for (int u = 0; u < 3; ++u) {
     for (int m = 0; m < 16; ++m) {
@@ -170,8 +170,8 @@ std::vector<ParamKey> IoSysKeys(MachineState& s) {
   return std::move(k.keys);
 }
 
-std::vector<ParamKey> ReadOnlyKeys(MachineState& s) {
-  return {{"MaxLinkLoad", &s.MaxLinkLoad, KeyRule::Plain}};
+std::vector<ParamKey> ReadOnlyKeys(MachineConfig c) {
+  return {{"MaxLinkLoad", &c.MaxLinkLoad, KeyRule::Plain}};
 }
 
 }  // namespace tessil

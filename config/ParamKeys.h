@@ -1,13 +1,13 @@
 #pragma once
 // The keys of the machine parameter file bound to the fields of one
-// MachineState: the reader and the writer walk the same table, so a key is
+// configuration: the reader and the writer walk the same table, so a key is
 // written in its place and read into the field it was written from.
 
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "shell/MachineState.h"
+#include "config/MachineConfig.h"
 
 namespace tessil {
 
@@ -38,10 +38,10 @@ struct ParamKey {
 };
 
 // The keys between "MACHINE" and " I/OSYS", in the order written.
-std::vector<ParamKey> MachineKeys(MachineState& s);
+std::vector<ParamKey> MachineKeys(MachineConfig c);
 // The keys between " I/OSYS" and " ENDI/OSYS", in the order written.
-std::vector<ParamKey> IoSysKeys(MachineState& s);
+std::vector<ParamKey> IoSysKeys(MachineConfig c);
 // Keys that are read but never written.
-std::vector<ParamKey> ReadOnlyKeys(MachineState& s);
+std::vector<ParamKey> ReadOnlyKeys(MachineConfig c);
 
 }  // namespace tessil

@@ -4,25 +4,25 @@
 
 namespace tessil {
 
-void OpenLockWithoutPassword(MachineState& state) {
-  if (IsNoLock(state.CfgPassword)) state.SettingsLocked = false;
+void OpenLockWithoutPassword(MachineConfig config) {
+  if (IsNoLock(config.CfgPassword)) config.SettingsLocked = false;
 }
 
-LockPress PressLock(MachineState& state) {
-  if (!state.SettingsLocked) {
-    state.SettingsLocked = true;
+LockPress PressLock(MachineConfig config) {
+  if (!config.SettingsLocked) {
+    config.SettingsLocked = true;
     return LockPress::Locked;
   }
-  if (IsNoLock(state.CfgPassword)) {
-    state.SettingsLocked = false;
+  if (IsNoLock(config.CfgPassword)) {
+    config.SettingsLocked = false;
     return LockPress::Unlocked;
   }
   return LockPress::AskPassword;
 }
 
-bool EnterPassword(MachineState& state, std::string_view entry) {
-  if (!PasswordUnlocks(state.CfgPassword, entry)) return false;
-  state.SettingsLocked = false;
+bool EnterPassword(MachineConfig config, std::string_view entry) {
+  if (!PasswordUnlocks(config.CfgPassword, entry)) return false;
+  config.SettingsLocked = false;
   return true;
 }
 

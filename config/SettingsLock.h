@@ -5,12 +5,12 @@
 
 #include <string_view>
 
-#include "shell/MachineState.h"
+#include "config/MachineConfig.h"
 
 namespace tessil {
 
 // The dialog's opening: with no password the lock is open.
-void OpenLockWithoutPassword(MachineState& state);
+void OpenLockWithoutPassword(MachineConfig config);
 
 enum class LockPress {
   Locked,       // it was open and is locked now
@@ -18,10 +18,10 @@ enum class LockPress {
   AskPassword,  // show the password form "Heslo", then call EnterPassword
 };
 
-LockPress PressLock(MachineState& state);
+LockPress PressLock(MachineConfig config);
 
 // The entry of the password form, compared in upper case. True (and the lock
 // open) when it matches; otherwise the lock stays, without a message.
-bool EnterPassword(MachineState& state, std::string_view entry);
+bool EnterPassword(MachineConfig config, std::string_view entry);
 
 }  // namespace tessil

@@ -1,5 +1,5 @@
 // The offset of a closed polyline (TEnPline::Offset), used to grow clamp
-// outlines by the tool's radius. Steps as numbered in the comments:
+// outlines by the tool's radius, in six steps:
 //  1. orientation; open polylines and too narrow inward offsets give nothing;
 //  2. simplification (short straight segments merged);
 //  3. every segment moved sideways by d;
@@ -45,7 +45,7 @@ Vec2 Add(Vec2 a, Vec2 b) {
   return {a.X + b.X, a.Y + b.Y};
 }
 
-// 3. A segment moved sideways; `side` is +1 for the left, -1 for the right.
+// Moving a segment sideways; `side` is +1 for the left, -1 for the right.
 // An arc keeps its centre and changes its radius. An arc tighter than d on
 // the offset side turns inside out: its radius goes through zero and it runs
 // on the far side of its centre, or it shrinks to its centre when the radius
@@ -132,7 +132,8 @@ void AddCircle(RawCurve& raw, Vec2 centre, Real d, Vec2 from, Real sense) {
   raw.CloseLoop();
 }
 
-// 4. Builds the raw offset from the moved segments.
+// The raw offset: the moved segments, each trimmed to its neighbour's
+// crossing or joined to it around the vertex.
 RawCurve RawOffset(const std::vector<Segment>& segs, Real d, int side) {
   const size_t m = segs.size();
   std::vector<Moved> moved;
@@ -245,7 +246,7 @@ Place Normalise(const RawCurve& raw, size_t seg, Real t, Vec2 p) {
   return {seg, t};
 }
 
-// 5. The points where the raw offset crosses or touches itself.
+// Splitting: the points where the raw offset crosses or touches itself.
 std::vector<Node> SelfCrossings(const RawCurve& raw, const SegmentTree& tree) {
   const std::vector<Segment>& segs = raw.Segs;
   std::vector<Node> nodes;
@@ -330,7 +331,7 @@ bool AtDistance(const Piece& piece, Real d, const SegmentTree& tree) {
   return true;
 }
 
-// 5. The raw offset cut at every point where it crosses or touches itself
+// Splitting: the raw offset cut at every point where it crosses or touches itself
 // into stretches; the stretches at d from the outline (the simplified one it
 // was made from) are joined into pieces. At a crossing the way goes on along
 // the other pass when that stretch is kept, else along its own.
@@ -459,7 +460,8 @@ bool MidpointsAtDistance(const std::vector<Segment>& piece, Real d, const Segmen
 EntityList TEnPline::Offset(PlineEntity& pline, Real d, bool inward) {
   EntityList result;
 
-  // 1.
+  // Orientation, and the offsets that give nothing: an open polyline, a
+  // distance that is not a length, inwards into a shape too narrow for it.
   const bool clockwise = Orientation(pline) != 0;
   if ((pline.Shape & kShapeClosed) == 0 || !std::isfinite(d) || d < 0) return result;
   const ExtentBox box = Extent(pline);
@@ -476,9 +478,10 @@ EntityList TEnPline::Offset(PlineEntity& pline, Real d, bool inward) {
   };
   if (d <= kSegmentTolerance) return finish(std::make_unique<PlineEntity>(pline));
 
-  // 2. The closing vertex is always kept so that the outline stays closed,
-  // and so is the start of an arc: the arc is given by its ends and its angle,
-  // and from another start it would be another arc, up to d off the outline.
+  // Simplification: short straight segments merged. The closing vertex is
+  // always kept so that the outline stays closed, and so is the start of an
+  // arc: the arc is given by its ends and its angle, and from another start
+  // it would be another arc, up to d off the outline.
   PlineEntity simple;
   simple.X = pline.X;
   simple.Y = pline.Y;
@@ -502,12 +505,14 @@ EntityList TEnPline::Offset(PlineEntity& pline, Real d, bool inward) {
   }
   if (segs.size() < 2) return result;
 
-  // 3. and 4. Outwards is the right side of a counter-clockwise outline.
+  // Every segment moved sideways, neighbours trimmed or joined. Outwards is
+  // the right side of a counter-clockwise outline.
   const bool toLeft = inward != clockwise;
   const RawCurve raw = RawOffset(segs, d, toLeft ? 1 : -1);
   if (raw.Segs.size() < 2) return result;
 
-  // 5.
+  // Split where the offset crosses itself; keep the closed pieces that turn
+  // the way the polyline does and do not cross it.
   const SegmentTree rawTree(raw.Segs);
   const SegmentTree simpleTree(segs);
   const std::vector<Piece> pieces = SplitPieces(raw, SelfCrossings(raw, rawTree), d, simpleTree);
@@ -524,7 +529,8 @@ EntityList TEnPline::Offset(PlineEntity& pline, Real d, bool inward) {
     keptPieces.push_back(&piece);
   }
 
-  // 6. The distance is measured to the simplified outline the offset was made
+  // Of several pieces those at distance d from the polyline stay; the
+  // distance is measured to the simplified outline the offset was made
   // from; dropped vertices lie within d/5 of it.
   if (kept.size() > 1) {
     std::vector<std::unique_ptr<PlineEntity>> atDistance;

@@ -8,6 +8,7 @@
 
 #include "config/MachineParamFile.h"
 #include "shell/MachineState.h"
+#include "shell/StateSlices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/fuzz_config_" + std::to_string(getpid()) + ".cfg";
@@ -16,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
   }
   tessil::MachineState state;
-  tessil::InitParam(state);
+  tessil::InitParam(tessil::ConfigSlice(state));
   // The cheapest hash keeps the clear-password path fuzzable at speed.
   tessil::ParamReadOptions options;
   options.hashCost = tessil::HashCost::Minimal;
-  tessil::FileToParam(state, path, options);
+  tessil::FileToParam(tessil::ConfigSlice(state), path, options);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "base/Diagnostics.h"
 #include "config/HostSettings.h"
 #include "shell/MachineState.h"
+#include "shell/StateSlices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/fuzz_host_" + std::to_string(getpid()) + ".cfg";
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tessil::MachineState state;
   tessil::DiagnosticList diag;
   // The cheapest hash keeps the clear-password path fuzzable at speed.
-  tessil::ReadHostSettings(state, path, &diag, tessil::HashCost::Minimal);
-  tessil::HostLines(state);
+  tessil::ReadHostSettings(tessil::ConfigSlice(state), path, &diag, tessil::HashCost::Minimal);
+  tessil::HostLines(tessil::ConfigSlice(state));
   return 0;
 }

@@ -83,7 +83,7 @@ bool SerialTransport::Open(const LinkSettings& settings) {
 bool SerialTransport::Open(const std::string& device, int baud, char parity, double stopBits,
                            int dataBits) {
   Close();
-  // 1. Read and write, not shared with another program (the lock here, the
+  // Read and write, not shared with another program (the lock here, the
   // exclusive use once both descriptors are open).
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -97,7 +97,7 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
     return false;
   }
 
-  // 2. Binary: no parity checking, no flow control of any kind.
+  // Binary: no parity checking, no flow control of any kind.
   cfmakeraw(&tio);
   speed_t speed = SpeedOf(baud);
   if (speed != B0) {
@@ -110,7 +110,7 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
   // five-bit UART.
   if (stopBits > 1) tio.c_cflag |= CSTOPB;
   tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
-  // 3. A read returns at once with whatever is there.
+  // A read returns at once with whatever is there.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &tio);
@@ -131,7 +131,8 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
   // user without administrator rights, this one's second descriptor included.
   ioctl(fd, TIOCEXCL);
 
-  // 4.
+  // The port is this transport's now; its settings are kept for the read
+  // timeout to change.
   fd_ = fd;
   readFd_ = readFd;
   settings_ = tio;
@@ -139,7 +140,11 @@ bool SerialTransport::Open(const std::string& device, int baud, char parity, dou
 }
 
 void SerialTransport::SetWaitDeciseconds(int deciseconds) {
-  if (settings_.c_cc[VTIME] == deciseconds) return;
+  // A shorter wait already set is kept (the read loop waits again for the
+  // rest, which costs a call only while nothing comes): the answers of
+  // commands and of blocks, awaited 300 and 1000 ms, then share one setting.
+  const int current = settings_.c_cc[VTIME];
+  if (current == deciseconds || (current > 0 && current < deciseconds)) return;
   settings_.c_cc[VTIME] = static_cast<cc_t>(deciseconds);
   tcsetattr(readFd_, TCSANOW, &settings_);
 }
@@ -159,17 +164,21 @@ void SerialTransport::Close() {
   close(fd_);
   fd_ = readFd_ = -1;
   fetchedPos_ = fetchedEnd_ = 0;
+  drainedAtMs_ = -1;
 }
 
 bool SerialTransport::WriteLine(std::string_view line) {
   if (fd_ < 0) return false;
   // Input that arrived unasked is thrown away first.
   fetchedPos_ = fetchedEnd_ = 0;
+  const int64_t now = clock_.NowMs();
+  const bool quiet = drainedAtMs_ >= 0 && now - drainedAtMs_ <= kInputQuietMs;
+  drainedAtMs_ = -1;
   char discard[256];
-  while (read(fd_, discard, sizeof discard) < 0 && errno == EINTR) {
+  while (!quiet && read(fd_, discard, sizeof discard) < 0 && errno == EINTR) {
   }
   size_t done = 0;
-  const int64_t deadline = clock_.NowMs() + 1000;
+  const int64_t deadline = now + 1000;
   while (done < line.size()) {
     ssize_t n = write(fd_, line.data() + done, line.size() - done);
     if (n > 0) {
@@ -210,11 +219,16 @@ bool SerialTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& tex
     clock_.SleepMs(timeoutMs);
     return false;
   }
+  drainedAtMs_ = -1;
+  fetchedAll_ = false;
   // The loop keeps the time-out itself. Instead of spinning it sleeps in the
   // kernel until a byte arrives: in the read itself for whole tenths of a
   // second (VTIME), in poll() for the last part.
   for (;;) {
-    if (TakeBuffered(maxLength, text)) return true;
+    if (TakeBuffered(maxLength, text)) {
+      if (fetchedAll_ && fetchedPos_ == fetchedEnd_) drainedAtMs_ = clock_.NowMs();
+      return true;
+    }
     const int64_t now = clock_.NowMs();
     if (now > deadline) return false;
     const int64_t waitMs = deadline - now + 1;
@@ -232,6 +246,7 @@ bool SerialTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& tex
     if (n > 0) {
       fetchedPos_ = 0;
       fetchedEnd_ = static_cast<size_t>(n);
+      fetchedAll_ = fetchedEnd_ < fetched_.size();
     } else if ((n == 0 && clock_.NowMs() - now < 50) || (n < 0 && errno != EINTR)) {
       // Nothing at once where the read should have waited: the other end has gone.
       clock_.SleepMs(1);

@@ -8,7 +8,8 @@
 // Received characters go through a ring of 256 characters that lives as long
 // as the transport object: a line that has not ended when a read times out
 // stays in the ring and becomes the beginning of the next line read. What
-// arrives unasked between exchanges is thrown away by the next write.
+// arrives unasked between exchanges is thrown away by the next write (see
+// kInputQuietMs). Several lines written together go in one write.
 
 #include <termios.h>
 
@@ -38,6 +39,7 @@ class SerialTransport final : public LinkTransport {
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   bool WriteLine(std::string_view line) override;
+  bool WriteLines(std::string_view lines) override { return WriteLine(lines); }
   bool ReadLine(int timeoutMs, size_t maxLength, std::string& text) override;
   // Raises DTR where the device has it (a pseudo-terminal has none).
   void RaiseDtr() override;
@@ -62,6 +64,10 @@ class SerialTransport final : public LinkTransport {
   std::array<char, 512> fetched_{};
   size_t fetchedPos_ = 0;
   size_t fetchedEnd_ = 0;
+  // When a read last returned a line and left nothing waiting (clock ms);
+  // -1 when a write came since.
+  int64_t drainedAtMs_ = -1;
+  bool fetchedAll_ = false;  // the last read from the device took all it held
 };
 
 }  // namespace tessil

@@ -1,6 +1,7 @@
 #include "link/Controller.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "base/Strings.h"
 #include "base/TextFile.h"
@@ -69,7 +70,7 @@ LinkTransport* ControllerLink::TransportFor(LinkKind kind) {
 }
 
 bool ControllerLink::ConnectController() {
-  // 1. Fresh statistics, every output off, no requests, no block.
+  // Fresh statistics, every output off, no requests, no block.
   bool counting = state_.Counters.Counting;
   state_.Counters = LinkCounters{};
   state_.Counters.Counting = counting;
@@ -80,7 +81,7 @@ bool ControllerLink::ConnectController() {
   owed_.clear();
   state_.LinkOnline = false;
 
-  // 2. Only the transport of the configured kind is ever open.
+  // Only the transport of the configured kind is ever open.
   if (active_ != nullptr && active_->IsOpen()) active_->Close();
   active_ = TransportFor(settings_.Kind);
   if (active_ == nullptr || !active_->Open(settings_)) return false;
@@ -90,12 +91,13 @@ bool ControllerLink::ConnectController() {
     SetChecksumMode(settings_.ChecksumEnabled);
   }
 
-  // 3.
+  // Let the line settle, then set the checksum mode again: a unit that was
+  // still starting may have missed the first setting.
   clock_.SleepMs(LinkTiming::ConnectSettleMs);
   if (serial) active_->RaiseDtr();
   SetChecksumMode(settings_.ChecksumEnabled);
 
-  // 4. The greeting decides.
+  // The greeting decides.
   state_.LinkOnline = true;
   state_.LinkOnline = PingController();
   return state_.LinkOnline;
@@ -185,6 +187,14 @@ bool ControllerLink::Write(std::string& packet, bool* flooded) {
   packet += kLineEnd;
   const bool written = active_->WriteLine(packet);
   packet.pop_back();
+  if (flooded != nullptr) *flooded = !written && active_->Flooded();
+  return written;
+}
+
+bool ControllerLink::WriteBlockLines(bool* flooded) {
+  // The lines were counted as they were framed.
+  if (active_ == nullptr) return false;
+  const bool written = active_->WriteLines(blockWire_);
   if (flooded != nullptr) *flooded = !written && active_->Flooded();
   return written;
 }
@@ -337,14 +347,14 @@ int ControllerLink::ExchangeOnce(std::string_view command) {
   const AnswerShape shape = ShapeOf(command);
   if (shape == AnswerShape::Status) SettleLine();
 
-  // 1.
+  // Frame the command and write it.
   const bool withSum = UsesChecksum(command);
   uint8_t sum = 0;
   FramePacketInto(packet_, command, withSum, &sum);
   bool flooded = false;
   const bool written = Write(packet_, &flooded);
 
-  // 2., 3.
+  // Read the answer within the command's time-out; a flooded line is not read.
   const int timeoutMs = AnswerTimeoutMs(command);
   int code = LinkCode::Flooded;
   raw_.clear();
@@ -354,17 +364,18 @@ int ControllerLink::ExchangeOnce(std::string_view command) {
     code = ReadAnswer(shape, timeoutMs, withSum, sum);
   }
 
-  // 4.
+  // The trace line: the packet as written and the answer as read.
   traceLine_ = packet_;
   traceLine_ += ' ';
   traceLine_ += raw_;
   Trace(traceLine_);
 
-  // 5.
+  // What the interpolation unit last took, as far as this answer tells.
   const bool toInterpolator = !command.empty() && command[0] == settings_.AddrInterpolator;
   if (toInterpolator && shape != AnswerShape::Recall) NoteTaken(command, code);
 
-  // 6.
+  // Done and busy return at once; an error is recorded and the rest of the
+  // line read and thrown away.
   if (code == LinkCode::Done || code == LinkCode::Busy) return code;
   Trace("; ===Error=== ");
   ++state_.Counters.Errors;
@@ -488,7 +499,7 @@ ControllerLink::BeforeRepeat ControllerLink::AskBeforeRepeat(std::string_view co
 }
 
 int ControllerLink::SendWithRecovery(std::string_view command) {
-  // 1.
+  // A fresh start: no answer, no failure, the window served once.
   state_.LastAnswer.clear();
   state_.LinkFailed = false;
   if (state_.PumpMessages && pump_ != nullptr) pump_->ProcessMessages();
@@ -501,7 +512,7 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
   // answer of its first try, which answers the same command.
   if (ShapeOf(command) == AnswerShape::Other) SettleLine();
 
-  // 2.-4. Repeat at once what is safe to repeat: anything to a unit without
+  // Repeat at once what is safe to repeat: anything to a unit without
   // recall, and to the interpolation unit what it reported as not understood.
   // Without checksums such a report to a move may be its "done" or "busy"
   // damaged on the way: the recall shows first whether the unit took it.
@@ -529,16 +540,17 @@ int ControllerLink::SendWithRecovery(std::string_view command) {
     if (code != LinkCode::Done) clock_.SleepMs(LinkTiming::AfterFailedMs);
   }
 
-  // 5.
+  // A flood ends it; done or busy, when nothing is left open, is the result.
   if (code == LinkCode::Flooded) return Fail(code);
   if (!unsettled && (code == LinkCode::Done || code == LinkCode::Busy)) return code;
 
-  // 6., 7. Ask the interpolation unit what it last received.
+  // Otherwise ask the interpolation unit what it last received, up to the
+  // tries left.
   const int commandCode = code;
   std::optional<int> confirmed = RecallUntilConfirmed(command, attempt, code);
   if (confirmed) return *confirmed;
 
-  // 8. The code is that of the last recall, which may be 0: callers test LinkFailed.
+  // Nothing confirmed it. The code is that of the last recall, which may be 0: callers test LinkFailed.
   return Fail(commandCode, command, code);
 }
 
@@ -558,6 +570,33 @@ void ControllerLink::CloseBlock() {
       Address(settings_.AddrInterpolator, "*E" + std::to_string(state_.BlockCount - 1)));
 }
 
+int ControllerLink::BlockLength() const {
+  // A block whose "*E" line equals the one the unit last took and answered
+  // done needs the identification query first (NeedsSeparator), a round trip,
+  // or the recall could not tell it from the block before. When blocks are
+  // sent full one after another, each would end like the one before; so a
+  // block that would close at the limit with the same "*E" line as the last
+  // closes one command earlier instead. Consecutive full blocks then end with
+  // different counts, the query is never needed between them, and the recall
+  // stays exactly as unambiguous as before: NeedsSeparator still decides
+  // before every block, and any block that does end alike (one closed by
+  // another command, or a limit of 2, where a block holds two commands
+  // whenever it fills) still gets the query.
+  const int limit = std::clamp(settings_.BlockLimit, 2, 64);
+  if (limit == 2 || !ipLastKnown_ || ipLastCode_ != LinkCode::Done) return limit;
+  // "*E" + the count of a full block: the commands after "*S", one more than
+  // fit below the limit.
+  std::string_view last = ipLast_;
+  if (last.size() < 4 || last[0] != settings_.AddrInterpolator || last.substr(1, 2) != "*E") {
+    return limit;
+  }
+  last.remove_prefix(3);
+  int count = -1;
+  const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), count);
+  const bool sameEnd = error == std::errc() && end == last.data() + last.size() && count == limit;
+  return sameEnd ? limit - 1 : limit;
+}
+
 void ControllerLink::DropBlock() {
   state_.BlockCount = 0;
   state_.BlockTable.clear();
@@ -574,12 +613,11 @@ int ControllerLink::FlushBlock(bool kept) {
 }
 
 int ControllerLink::SendCommand(std::string_view command) {
-  // 1.
   state_.LinkFailed = false;
   state_.LastAnswer.clear();
   if (!state_.LinkOnline) return LinkCode::NoAnswer;
 
-  // 2. A block kept while an interrupt was pending goes again, alone.
+  // A block kept while an interrupt was pending goes again, alone.
   if (state_.BlockPending && command.empty()) {
     state_.BlockPending = false;
     return SendBlock(std::nullopt);
@@ -592,7 +630,7 @@ int ControllerLink::SendCommand(std::string_view command) {
     return SendBlock(std::nullopt);
   }
 
-  // 3.
+  // Without blocks, or while a kept block waits, the command goes alone.
   if (!state_.BlockEnabled || state_.BlockPending) return SendWithRecovery(command);
 
   // A block entry holds at most 64 characters; a longer motion command is sent
@@ -603,23 +641,22 @@ int ControllerLink::SendCommand(std::string_view command) {
   const bool blockCommand = toInterpolator && command.size() <= kMaxBlockEntry &&
                             (first == 'C' || first == 'B' || first == 'V');
   const bool open = state_.BlockCount > 0;
-  const int limit = std::clamp(settings_.BlockLimit, 2, 64);
 
-  // 4. A "C" opens a block.
+  // A "C" opens a block.
   if (blockCommand && first == 'C' && !open) {
     AppendBlockEntry(Address(unit, "*S"));
     AppendBlockEntry(command);
     return LinkCode::Done;
   }
-  // 5.
-  if (blockCommand && open && state_.BlockCount < limit) {
+  // A block command joins an open block that has room.
+  if (blockCommand && open && state_.BlockCount < BlockLength()) {
     AppendBlockEntry(command);
     return LinkCode::Done;
   }
-  // 6. Outside a block everything goes at once ("B" and "V" included).
+  // Outside a block everything goes at once ("B" and "V" included).
   if (!open) return SendWithRecovery(command);
 
-  // 7. Close the block: a block command that found it full goes in last; any
+  // Close the block: a block command that found it full goes in last; any
   // other command waits until the block is through.
   std::optional<std::string> pending;
   if (blockCommand) {
@@ -632,24 +669,30 @@ int ControllerLink::SendCommand(std::string_view command) {
 }
 
 int ControllerLink::TransmitBlock() {
-  // 8. Every entry on its own line, one answer for all.
+  // Every entry on its own line, all lines in one write, one answer for all.
   const std::string& endEntry = state_.BlockTable[state_.BlockCount - 1];
   const bool withSum = UsesChecksum(endEntry);
   uint8_t sum = 0;
   // The block's answer is a bare status: late answers go first.
   SettleLine();
   blockLines_.resize(state_.BlockCount);
-  bool written = true;
-  bool flooded = false;
-  for (size_t i = 0; i < state_.BlockCount && !flooded; ++i) {
+  blockWire_.clear();
+  for (size_t i = 0; i < state_.BlockCount; ++i) {
     FramePacketInto(blockLines_[i], state_.BlockTable[i], withSum, &sum);
-    written = Write(blockLines_[i], &flooded) && written;
+    if (state_.Counters.Counting) {
+      ++state_.Counters.Packets;
+      state_.Counters.Chars += blockLines_[i].size() + 1;
+    }
+    blockWire_ += blockLines_[i];
+    blockWire_ += kLineEnd;
     if (i + 1 < state_.BlockCount) {
       traceLine_ = blockLines_[i];
       traceLine_ += ' ';
       Trace(traceLine_);
     }
   }
+  bool flooded = false;
+  const bool written = WriteBlockLines(&flooded);
   int code = LinkCode::Flooded;
   raw_.clear();
   if (!flooded) {
@@ -685,8 +728,6 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
     if ((again || NeedsSeparator(endEntry)) && !SendSeparator(code)) {
       DropBlock();
       return Fail(code, endEntry);
-      DropBlock();
-      return Fail(code);
     }
 
     code = TransmitBlock();
@@ -710,7 +751,7 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
       }
     }
     if (code > LinkCode::Busy) {
-      // 11. Up to four recall queries for the "*E" line. After an answer that
+      // Up to four recall queries for the "*E" line. After an answer that
       // the echo only had to confirm they repair nothing unless they differ.
       std::optional<int> confirmed = RecallUntilConfirmed(endEntry, attempt, code, answered);
       if (confirmed && answered && *confirmed != status) {
@@ -731,14 +772,14 @@ int ControllerLink::SendBlock(std::optional<std::string> pending, bool callerInB
       status = *confirmed;
     }
 
-    // 9.
+    // Done: the table empties and the command that closed the block follows.
     if (status == LinkCode::Done) {
       DropBlock();
       if (pending) return SendWithRecovery(*pending);
       return LinkCode::Done;
     }
 
-    // 10. Busy: on an interrupt the block is kept for an empty command later;
+    // Busy: on an interrupt the block is kept for an empty command later;
     // otherwise the unit's queue is full and the block goes again after a
     // position poll. A command that closed the block without being in it is
     // offered again by its caller, who sees 1. One that went in as its last

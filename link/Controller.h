@@ -175,6 +175,10 @@ class ControllerLink {
   int TransmitBlock();
   void AppendBlockEntry(std::string_view entry);
   void CloseBlock();
+  // The number of table entries ("*S" included) at which an open block is
+  // full: the configured limit, one less where that keeps the block from
+  // ending like the last one the unit took.
+  int BlockLength() const;
 
   // What the recall before repeating a move found.
   enum class BeforeRepeat { Repeat, Settled, Failed };
@@ -204,6 +208,8 @@ class ControllerLink {
   // False when the line could not be written; `flooded` is set when the far
   // end floods the line.
   bool Write(std::string& packet, bool* flooded = nullptr);
+  // Writes the framed lines of a block (blockWire_) at once.
+  bool WriteBlockLines(bool* flooded);
   bool Read(int timeoutMs, std::string& text);
   void Drain();
   void Trace(std::string_view line);
@@ -237,6 +243,7 @@ class ControllerLink {
   std::string raw_;
   std::string traceLine_;
   std::vector<std::string> blockLines_;
+  std::string blockWire_;  // the block's lines, each with its line end, as written
 };
 
 }  // namespace tessil

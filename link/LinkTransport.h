@@ -12,6 +12,14 @@
 
 namespace tessil {
 
+// Every transport throws away, before it writes, the input that arrived
+// unasked since the last read. Right after a read that took all there was
+// (nothing left over, the system's input queue emptied) there is none to
+// look for: a write within this many milliseconds of such a read skips the
+// look, which would cost a system call (a bridge call on USB) per command
+// and find nothing.
+inline constexpr int kInputQuietMs = 1;
+
 class LinkTransport {
  public:
   virtual ~LinkTransport() = default;
@@ -24,6 +32,20 @@ class LinkTransport {
 
   // Writes one line; the caller has appended the carriage return.
   virtual bool WriteLine(std::string_view line) = 0;
+  // Writes several lines, each with its carriage return, as one write where
+  // the way allows it (a block of commands); this default writes them one by
+  // one and stops when the far end floods the line. False when any failed.
+  virtual bool WriteLines(std::string_view lines) {
+    bool written = true;
+    while (!lines.empty()) {
+      const size_t end = lines.find('\r');
+      const size_t length = end == std::string_view::npos ? lines.size() : end + 1;
+      written = WriteLine(lines.substr(0, length)) && written;
+      if (!written && Flooded()) return false;
+      lines.remove_prefix(length);
+    }
+    return written;
+  }
   // Reads one line within `timeoutMs` milliseconds into `text` (without its
   // carriage return, at most `maxLength` characters kept). True only when a
   // carriage return arrived.

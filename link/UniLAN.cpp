@@ -101,18 +101,21 @@ void LanTransport::Close() {
   DropSocket();
   active_ = false;
   received_.clear();
+  drainedAtMs_ = -1;
 }
 
 bool LanTransport::WriteLine(std::string_view line) {
   flooded_ = false;
   if (!active_) return false;
   received_.clear();
+  const int64_t start = clock_.NowMs();
+  const bool quiet = drainedAtMs_ >= 0 && start - drainedAtMs_ <= kInputQuietMs;
+  drainedAtMs_ = -1;
   // Unasked input goes, but only so much of it: a peer that floods the line
   // would otherwise keep this loop reading for ever.
   char discard[4096];
   size_t discarded = 0;
-  const int64_t start = clock_.NowMs();
-  for (;;) {
+  while (!quiet) {
     ssize_t n = recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -138,10 +141,16 @@ bool LanTransport::WriteLine(std::string_view line) {
 }
 
 bool LanTransport::WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t& got) {
-  // The receive time-out is set only when it changes: most answers are
-  // awaited with the same one.
+  // The receive time-out is set only when it must change, a call saved per
+  // answer: one that ends at most a millisecond late is kept, and so is a
+  // shorter one of at least kKeptTimeoutMs (the caller's loop waits again for
+  // the rest, which costs a call only while nothing comes). So the answers
+  // of commands and of blocks, awaited 300 and 1000 ms, share one.
   waitMs = std::max(waitMs, 1);
-  if (waitMs != receiveTimeoutMs_) {
+  constexpr int kKeptTimeoutMs = 100;
+  const bool keep = receiveTimeoutMs_ > 0 && receiveTimeoutMs_ <= waitMs + 1 &&
+                    receiveTimeoutMs_ >= std::min(waitMs, kKeptTimeoutMs);
+  if (!keep) {
     timeval t{waitMs / 1000, (waitMs % 1000) * 1000};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
     receiveTimeoutMs_ = waitMs;
@@ -157,19 +166,25 @@ bool LanTransport::WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t
 
 bool LanTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) {
   text.clear();
+  drainedAtMs_ = -1;
   const int64_t start = clock_.NowMs();
   if (!active_) {
     clock_.SleepMs(timeoutMs);
     return false;
   }
   char buffer[4096];
+  bool tookAll = false;  // the last receive emptied the socket's queue
   for (;;) {
-    if (TakeReceivedLine(received_, maxLength, text)) return true;
+    if (TakeReceivedLine(received_, maxLength, text)) {
+      if (tookAll && received_.empty()) drainedAtMs_ = clock_.NowMs();
+      return true;
+    }
     int64_t waited = clock_.NowMs() - start;
     bool gone = false;
     if (waited <= timeoutMs) {
       ssize_t got = 0;
       gone = !WaitAndReceive(static_cast<int>(timeoutMs - waited + 1), buffer, sizeof buffer, got);
+      tookAll = got >= 0 && static_cast<size_t>(got) < sizeof buffer;
       if (!gone) {
         if (got > 0 && received_.size() + static_cast<size_t>(got) <= kReceiveCap) {
           received_.append(buffer, static_cast<size_t>(got));

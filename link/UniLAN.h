@@ -6,7 +6,8 @@
 // serving the window meanwhile; an attempt the peer refuses is tried again at
 // the next step, so an adapter that comes up during the wait is still found.
 // A read returns one line at a time; what arrived after the line end stays for
-// the next read, and what arrived unasked is thrown away by the next write.
+// the next read, and what arrived unasked is thrown away by the next write
+// (see kInputQuietMs). Several lines written together go in one send.
 // That throwing away is bounded: a peer that sends without pause (more than
 // 64 KiB, or for longer than 100 ms) makes the write fail as Flooded instead
 // of keeping it reading for ever.
@@ -39,6 +40,7 @@ class LanTransport final : public LinkTransport {
   void Close() override;
   bool IsOpen() const override { return active_; }
   bool WriteLine(std::string_view line) override;
+  bool WriteLines(std::string_view lines) override { return WriteLine(lines); }
   bool ReadLine(int timeoutMs, size_t maxLength, std::string& text) override;
   bool Flooded() const override { return flooded_; }
 
@@ -60,6 +62,9 @@ class LanTransport final : public LinkTransport {
   int receiveTimeoutMs_ = -1;  // as last set on the socket
   bool flooded_ = false;       // the last write found the input flooded
   std::string received_;       // bytes received and not yet returned
+  // When a read last returned a line and left nothing waiting (clock ms);
+  // -1 when a write came since.
+  int64_t drainedAtMs_ = -1;
 };
 
 }  // namespace tessil

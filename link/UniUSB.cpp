@@ -38,9 +38,11 @@ bool UsbTransport::Open(const LinkSettings& settings) {
 bool UsbTransport::Open(const std::string& description, int baud) {
   if (open_) Close();
   received_.clear();
-  // 1.
+  // The bridge's description is matched on at most its first
+  // kDescriptionMax characters.
   std::string name = description.substr(0, kDescriptionMax);
-  // 2., 3.
+  // Opened by that description, then set to the speed, 8 data bits, 1 stop
+  // bit, no parity and no flow control.
   if (!Check("Open_USB", bridge_->OpenByDescription(name))) return false;
   bool ready = Check("SetBaudRate", bridge_->SetBaudRate(static_cast<uint32_t>(baud))) &&
                Check("SetDataCharacteristics",
@@ -59,6 +61,7 @@ void UsbTransport::Close() {
   if (!open_) return;
   open_ = false;
   received_.clear();
+  drainedAtMs_ = -1;
   Check("Close_USB", bridge_->Close());
 }
 
@@ -66,8 +69,10 @@ bool UsbTransport::WriteLine(std::string_view line) {
   if (!open_) return false;
   // What arrived unasked belongs to no command.
   received_.clear();
+  const bool quiet = drainedAtMs_ >= 0 && clock_.NowMs() - drainedAtMs_ <= kInputQuietMs;
+  drainedAtMs_ = -1;
   uint32_t queued = 0;
-  if (bridge_->GetQueueStatus(&queued) == FtCode::Ok && queued > 0) {
+  if (!quiet && bridge_->GetQueueStatus(&queued) == FtCode::Ok && queued > 0) {
     std::string discard(queued, '\0');
     uint32_t got = 0;
     bridge_->Read(discard.data(), queued, &got);
@@ -84,13 +89,19 @@ bool UsbTransport::ReadLine(int timeoutMs, size_t maxLength, std::string& text) 
     return false;
   }
   const int64_t start = clock_.NowMs();
+  drainedAtMs_ = -1;
+  bool tookAll = false;  // the last read took all the bridge held
   char buffer[256];
   for (;;) {
-    if (TakeReceivedLine(received_, maxLength, text)) return true;
+    if (TakeReceivedLine(received_, maxLength, text)) {
+      if (tookAll && received_.empty()) drainedAtMs_ = clock_.NowMs();
+      return true;
+    }
     bool failed = clock_.NowMs() - start > timeoutMs;
     if (!failed) {
       uint32_t queued = 0;
       failed = bridge_->GetQueueStatus(&queued) != FtCode::Ok;
+      tookAll = queued <= sizeof buffer - 1;
       if (!failed && queued > 0) {
         uint32_t want = std::min<uint32_t>(queued, 255);
         std::memset(buffer, 0, sizeof buffer);

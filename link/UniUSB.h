@@ -5,7 +5,8 @@
 // (the operation's name and the status text) and the operation fails.
 //
 // A read returns one line at a time; what arrived after the line end stays for
-// the next read, and what arrived unasked is thrown away by the next write.
+// the next read, and what arrived unasked is thrown away by the next write
+// (see kInputQuietMs). Several lines written together go in one bridge write.
 // A read that times out without a line end returns what came less its last
 // character.
 
@@ -38,6 +39,7 @@ class UsbTransport final : public LinkTransport {
   void Close() override;
   bool IsOpen() const override { return open_; }
   bool WriteLine(std::string_view line) override;
+  bool WriteLines(std::string_view lines) override { return WriteLine(lines); }
   bool ReadLine(int timeoutMs, size_t maxLength, std::string& text) override;
 
  private:
@@ -49,6 +51,9 @@ class UsbTransport final : public LinkTransport {
   std::unique_ptr<UsbBridge> bridge_;
   bool open_ = false;
   std::string received_;  // bytes read from the bridge and not yet returned
+  // When a read last returned a line and left nothing waiting (clock ms);
+  // -1 when a write came since.
+  int64_t drainedAtMs_ = -1;
 };
 
 }  // namespace tessil

@@ -13,7 +13,6 @@
 #include "link/UniLog.h"
 #include "nc/NcProgram.h"
 #include "nc/NcView.h"
-#include "shell/MachineState.h"
 
 namespace tessil {
 
@@ -28,27 +27,28 @@ std::string NcFileName(const std::string& fileName) {
   return LowerExtension(fileName).empty() ? fileName + ".nc" : fileName;
 }
 
-// The work coordinates of the machine origin: where the view of a program starts.
-Vec4 MachineOriginInWork(const MachineState& state) {
-  return {state.RefBodLoc.X - state.RefBodGlob.X, state.RefBodLoc.Y - state.RefBodGlob.Y,
-          state.RefBodLoc.Z - state.RefBodGlob.Z, 0};
+// The work coordinates of the machine origin in X, Y and Z: where the view
+// of a program starts.
+Vec4 ViewStart(const WorkFrame& frame) {
+  const Vec4 origin = frame.MachineOrigin();
+  return {origin.X, origin.Y, origin.Z, 0};
 }
 
 // The view in place of the drawing: both drawing lists emptied (the main
 // list stays empty, so the data counts as an NC program), the tool layers
 // marked for machining and as used by the program for the tools it names,
 // each named by its T line.
-void StoreNcView(NcView&& view, MachineState& state) {
-  DeleteAll(state.MainList);
-  DeleteAll(state.WorkList);
-  state.WorkList = std::move(view.Lines);
+void StoreNcView(NcView&& view, NcDocument& doc) {
+  DeleteAll(doc.MainList);
+  DeleteAll(doc.WorkList);
+  doc.WorkList = std::move(view.Lines);
   for (int n = 1; n <= kToolLayerCount; ++n) {
     const std::optional<std::string>& name = view.ToolNames[static_cast<size_t>(n - 1)];
-    state.Layers[static_cast<size_t>(n)].Machine = name.has_value();
-    state.Layers[static_cast<size_t>(n)].UsedByProgram = name.has_value();
-    if (name) state.Tools[static_cast<size_t>(n - 1)].JmNastroje = *name;
+    doc.Layers[static_cast<size_t>(n)].Machine = name.has_value();
+    doc.Layers[static_cast<size_t>(n)].UsedByProgram = name.has_value();
+    if (name) doc.Tools[static_cast<size_t>(n - 1)].JmNastroje = *name;
   }
-  state.WorkPlane = view.WorkPlane;
+  doc.WorkPlane = view.WorkPlane;
 }
 
 }  // namespace
@@ -98,20 +98,9 @@ std::string FirstMoveMessage(int tool) {
          "\r\nMá být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.";
 }
 
-GcodeSettings GcodeSettingsOf(const MachineState& state) {
-  GcodeSettings settings;
-  settings.Start = WorkPos(state);
-  settings.InputFiltr = state.Setup.InputFiltr;
-  settings.KrNaStupen = state.Params.KrNaStupen;
-  settings.VzdalenostPriblizeni = state.Params.VzdalenostPriblizeni;
-  return settings;
-}
-
-Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                        Operator& op, TLog& log, const LoadProgress& progress,
-                        NcInputKind chosen) {
+Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths& paths,
+                        Operator& op, TLog& log, const LoadProgress& progress, NcInputKind chosen) {
   Reload3DResult result;
-  // 1.
   log.Event("Parse NC");
   const std::string name = NcFileName(fileName);
   const std::string ext = LowerExtension(name);
@@ -132,15 +121,15 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
   // An input file (G-code, FC16, NCP). The translation fills a program of
   // its own, which replaces the one in memory only once the file has been
   // opened.
-  const NcInputKind kind = NcInputKindOf(name, chosen, state.GcodeCfg.Extenze);
+  const NcInputKind kind = NcInputKindOf(name, chosen, doc.GcodeCfg.Extenze);
   const bool translated =
-      kind != NcInputKind::Gcode || state.GcodeCfg.Extenze.find(ext) != std::string::npos;
+      kind != NcInputKind::Gcode || doc.GcodeCfg.Extenze.find(ext) != std::string::npos;
   if (translated) {
     if (progress) progress("Načítám soubor", 0);
     NcProgram program;
-    uint8_t plane = state.WorkPlane;
-    bool noAFeed = state.GcodeNoAFeed;
-    GcodeJob job{state.GcodeCfg, GcodeSettingsOf(state), program, plane, noAFeed, result.ignored};
+    uint8_t plane = doc.WorkPlane;
+    bool noAFeed = doc.GcodeNoAFeed;
+    GcodeJob job{doc.GcodeCfg, doc.Gcode, program, plane, noAFeed, result.ignored};
     TranslateProgress percent;
     if (progress) percent = [&progress](int p) { return progress("Načítám soubor", p); };
     result.outcome =
@@ -155,29 +144,29 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
       log.Event("Data3D Cancelled");
       return result;
     }
-    state.NcProgram = std::move(program);
-    state.WorkPlane = plane;
-    state.GcodeNoAFeed = noAFeed;
+    doc.Program = std::move(program);
+    doc.WorkPlane = plane;
+    doc.GcodeNoAFeed = noAFeed;
     if (result.outcome.status == TranslateStatus::IncompleteFirstMove) {
       ShowMessage(op, FirstMoveMessage(result.outcome.tool), PromptKind::Error);
       log.Event("Error:Data3d FirstMove T" + std::to_string(result.outcome.tool));
     }
   }
   result.loaded = true;
-  state.DataName = fs::path(name).stem().string();
+  doc.DataName = fs::path(name).stem().string();
   // One walk gives the extent and, for a program translated to its end, the view.
   ExtentSink extent(ExtentSink::From::FirstFullPoint);
   if (translated && !result.outcome.Stopped()) {
     NcViewSink view;
     SinkFan both{&extent, &view};
-    WalkProgram(state.NcProgram, both, MachineOriginInWork(state));
-    StoreNcView(view.Take(), state);
+    WalkProgram(doc.Program, both, ViewStart(doc.Frame));
+    StoreNcView(view.Take(), doc);
   } else {
-    WalkProgram(state.NcProgram, extent);
+    WalkProgram(doc.Program, extent);
   }
   result.extent = extent.Result();
 
-  // 6. The control copy of what was loaded, also after a stop; never over
+  // The control copy of what was loaded, also after a stop; never over
   // the file just read (a G-code file named Control.nc in this folder).
   if (progress) progress("Vytvářím kontrolní soubor", 0);
   log.Event("Control.NC");
@@ -189,24 +178,24 @@ Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const 
   }
   TranslateProgress percent;
   if (progress) percent = [&progress](int p) { return progress("Vytvářím kontrolní soubor", p); };
-  if (std::optional<IoError> error = WriteNcProgram(state.NcProgram, control, percent)) {
+  if (std::optional<IoError> error = WriteNcProgram(doc.Program, control, percent)) {
     ShowIoError(op, *error);
   }
   return result;
 }
 
-Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                      Operator& op, TLog& log, const LoadProgress& progress, NcInputKind chosen) {
+Reload3DResult Load3D(NcDocument doc, const std::string& fileName, const Paths& paths, Operator& op,
+                      TLog& log, const LoadProgress& progress, NcInputKind chosen) {
   log.Event("Data3D Open:" + fileName);
   // The plane and the tool names start afresh only for a file that loads.
   if (!CheckReadable(NcFileName(fileName))) {
-    state.WorkPlane = 1;
-    for (ToolRecord& tool : state.Tools) tool.JmNastroje = "???";
+    doc.WorkPlane = 1;
+    for (ToolRecord& tool : doc.Tools) tool.JmNastroje = "???";
   }
-  return Reload3D(state, fileName, paths, op, log, progress, chosen);
+  return Reload3D(doc, fileName, paths, op, log, progress, chosen);
 }
 
-bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log) {
+bool Save3D(NcDocument doc, const std::string& fileName, Operator& op, TLog& log) {
   log.Event("Data3D Save:" + fileName);
   std::string name = fileName;
   std::string ext = LowerExtension(name);
@@ -220,27 +209,26 @@ bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog
   fs::path path(name);
   std::error_code ec;
   if (fs::exists(path, ec) && !AskYesNo(op, "Přepsat soubor ?")) return false;
-  state.DataName = path.stem().string();
-  if (state.NcProgram.Empty()) return false;
+  doc.DataName = path.stem().string();
+  if (doc.Program.Empty()) return false;
   // The previous file becomes the backup only once the new one is whole on
   // disk: a full disk leaves it as it was.
-  if (std::optional<IoError> error = SaveWithBackup(path, [&](const fs::path& scratch) {
-        return WriteNcProgram(state.NcProgram, scratch);
-      })) {
+  if (std::optional<IoError> error = SaveWithBackup(
+          path, [&](const fs::path& scratch) { return WriteNcProgram(doc.Program, scratch); })) {
     ShowIoError(op, *error);
     return false;
   }
   return true;
 }
 
-bool Save3DAs(MachineState& state, const Paths& paths, Operator& op, TLog& log) {
+bool Save3DAs(NcDocument doc, const Paths& paths, Operator& op, TLog& log) {
   FileChoice choice;
   choice.caption = "Uložit 3D jako";
   choice.filter = "NC data (G-kódy) (*.nc)|*.nc";
-  choice.folder = state.Setup.DataDir3D.empty() ? paths.ExeDirText() : state.Setup.DataDir3D;
-  choice.fileName = state.DataName;
+  choice.folder = doc.DataDir3D.empty() ? paths.ExeDirText() : doc.DataDir3D;
+  choice.fileName = doc.DataName;
   const std::string path = op.ChooseFile(choice);
-  return !path.empty() && Save3D(state, path, op, log);
+  return !path.empty() && Save3D(doc, path, op, log);
 }
 
 }  // namespace tessil

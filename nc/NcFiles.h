@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "base/IoError.h"
+#include "drawing/EntityList.h"
+#include "drawing/LayerRecord.h"
+#include "drawing/ToolRecord.h"
+#include "drawing/WorkFrame.h"
+#include "nc/GcodeConfig.h"
 #include "nc/NcExtent.h"
 #include "nc/NcInput.h"
 #include "nc/NcInputOutcome.h"
@@ -19,7 +24,6 @@
 
 namespace tessil {
 
-struct MachineState;
 class NcProgram;
 
 inline constexpr const char* kControlNcName = "Control.nc";
@@ -36,10 +40,24 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const std::files
 // The message for a first move after a tool change that lacks a coordinate.
 std::string FirstMoveMessage(int tool);
 
-// What a translation takes from the machine state: the start point (work
-// coordinates of the machine position), the merge distance, the A gearing
-// and the approach distance.
-GcodeSettings GcodeSettingsOf(const MachineState& state);
+// What loading and saving an NC program reads and fills: references into
+// the one state record that owns them, and the translation settings and work
+// frame as they stood when the loading began (NcDocumentSlice in the shell
+// makes it). Pass it by value.
+struct NcDocument {
+  NcProgram& Program;            // the NC list
+  GcodeConfig& GcodeCfg;         // "Gcode.cfg", refilled by every translation
+  uint8_t& WorkPlane;            // plane of the 2D geometry: 1 XY, 2 XZ, 3 YZ
+  bool& GcodeNoAFeed;            // no G1 move of the loaded G-code carries an A word
+  std::string& DataName;         // loaded or last saved data, no folder or extension
+  EntityList& MainList;          // the drawing as loaded; emptied by a program's view
+  EntityList& WorkList;          // what the 2D view draws: the program's view
+  LayerTable& Layers;            // tool layers marked for the tools the program names
+  ToolTable& Tools;              // and those tools named
+  const std::string& DataDir3D;  // start folder of the save dialog
+  GcodeSettings Gcode;           // start point, merge distance, A gearing, approach
+  WorkFrame Frame;               // where the view of a program starts
+};
 
 struct Reload3DResult {
   bool loaded = false;           // the file existed and was read
@@ -50,7 +68,7 @@ struct Reload3DResult {
   NcExtent extent;                    // of the program, for fitting the views
 };
 
-// Loads an NC file into state.NcProgram: a G-code file (its extension found
+// Loads an NC file into doc.Program: a G-code file (its extension found
 // in Extenze) is translated and, when translation completed, shown (the view
 // builder, NcView.h); then the program is written to "Control.nc" in the
 // working folder, unless that is the file just read. A name without
@@ -60,25 +78,25 @@ struct Reload3DResult {
 // `chosen` is the filter of the open dialog: a file of an Extenze extension
 // is read as plain G-code or, with the FC16 filter, as FC16; a *.ncp file as
 // NCP.
-Reload3DResult Reload3D(MachineState& state, const std::string& fileName, const Paths& paths,
+Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths& paths,
                         Operator& op, TLog& log, const LoadProgress& progress = {},
                         NcInputKind chosen = NcInputKind::Gcode);
 
 // "Načíst 3D" after the open dialog: the plane back to XY, every tool name
 // "???", the log line, then Reload3D.
-Reload3DResult Load3D(MachineState& state, const std::string& fileName, const Paths& paths,
-                      Operator& op, TLog& log, const LoadProgress& progress = {},
+Reload3DResult Load3D(NcDocument doc, const std::string& fileName, const Paths& paths, Operator& op,
+                      TLog& log, const LoadProgress& progress = {},
                       NcInputKind chosen = NcInputKind::Gcode);
 
-// Saves state.NcProgram under `fileName` (".nc" added when it has no
+// Saves doc.Program under `fileName` (".nc" added when it has no
 // extension; any other extension is refused). An existing file is replaced
 // only when the operator confirms, through save with backup (it becomes the
 // ".bak"). True when the file was written.
-bool Save3D(MachineState& state, const std::string& fileName, Operator& op, TLog& log);
+bool Save3D(NcDocument doc, const std::string& fileName, Operator& op, TLog& log);
 
 // "Uložit 3D" with its dialog ("Uložit 3D jako", *.nc), started in DataDir3D
 // (else the program folder) with the current data name proposed, then
 // Save3D. False when the operator cancelled or nothing was written.
-bool Save3DAs(MachineState& state, const Paths& paths, Operator& op, TLog& log);
+bool Save3DAs(NcDocument doc, const Paths& paths, Operator& op, TLog& log);
 
 }  // namespace tessil

@@ -1,7 +1,11 @@
 #include "nc/NcProgram.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "base/Strings.h"
 
@@ -10,9 +14,39 @@ namespace tessil {
 namespace {
 
 constexpr size_t kFirstBlock = 4096;
-constexpr size_t kLargestBlock = size_t{1} << 20;
+// From this size on a block is mapped on its own, aligned to and a multiple of
+// a huge page.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kLargestBlock = size_t{32} << 20;
+
+// `bytes` (a multiple of kHugePage) of fresh memory at an address aligned to
+// kHugePage, advised for huge pages where the system has them.
+char* MapHugeBlock(size_t bytes) {
+  // Map a huge page more than asked and give back the ends outside the
+  // aligned part.
+  const size_t mapped = bytes + kHugePage;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const size_t tail = start + mapped - (aligned + bytes);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<char*>(aligned);
+}
 
 }  // namespace
+
+void NcProgram::BlockRelease::operator()(char* data) const {
+  if (mappedBytes > 0) {
+    munmap(data, mappedBytes);
+  } else {
+    delete[] data;
+  }
+}
 
 // Room for one stored line of `bytes` bytes, its length written in front.
 char* NcProgram::Reserve(size_t bytes) {
@@ -22,7 +56,11 @@ char* NcProgram::Reserve(size_t bytes) {
                                       : std::min(blocks_.back().capacity * 2, kLargestBlock);
     capacity = std::max(capacity, need);
     Block block;
-    block.data.reset(new char[capacity]);
+    if (capacity >= kHugePage) {
+      block.data = std::unique_ptr<char, BlockRelease>(MapHugeBlock(capacity), BlockRelease(capacity));
+    } else {
+      block.data.reset(new char[capacity]);
+    }
     block.capacity = capacity;
     blocks_.push_back(std::move(block));
   }

@@ -5,7 +5,10 @@
 //
 // The lines are kept back to back in a few large blocks of memory rather
 // than one allocation per line: a program of a million lines costs little
-// more than its text.
+// more than its text. Blocks double in size from 4 KiB; from 2 MiB on they
+// are mapped whole, aligned for huge pages and advised to use them, so that
+// filling a long program costs one page fault per 2 MiB instead of one per
+// 4 KiB.
 
 #include <cstddef>
 #include <cstdint>
@@ -74,9 +77,17 @@ class NcProgram {
   Iterator end() const { return Iterator(this, blocks_.size(), 0); }
 
  private:
+  // Gives a block's memory back: a mapped block by its mapped length, a
+  // smaller one (mappedBytes 0) to the heap.
+  struct BlockRelease {
+    BlockRelease() noexcept : mappedBytes(0) {}
+    explicit BlockRelease(size_t mapped) noexcept : mappedBytes(mapped) {}
+    size_t mappedBytes;
+    void operator()(char* data) const;
+  };
   // Each line is stored as its length in two bytes (little-endian) and its bytes.
   struct Block {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char, BlockRelease> data;
     size_t capacity = 0;
     size_t used = 0;
     size_t lines = 0;

@@ -690,11 +690,12 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
   // still count: that only makes a search find nothing).
   letters_ = firstStep ? lineLetters_ : LettersOf(line);
 
-  // 0. A held-back merged point is written before any line that does not
+  // A held-back merged point is written before any line that does not
   // continue the straight feed.
   if (held_ && Distance3D(lastOut_, current_) > kUnchanged && !IsLinearFeedMove(line)) Flush();
 
-  // 1.
+  // One word per step, the first found of: a tool number, a feed, a
+  // spindle speed, M codes, a G code.
   Real v;
   NcNumberText text;
   if (Has('T') && Number('T', line, v)) {
@@ -732,10 +733,11 @@ void GcodeTranslator::TranslateStep(std::string& line, bool& stop, std::string& 
   if (refused_) stop = true;
   if (stop) return;
 
-  // 2.
+  // What the step gave, or a comment alone, becomes an NC line; a bare G1
+  // (the feed mode restated) writes nothing.
   if ((!item.empty() || !comment_.empty()) && item != "G1") AppendLine(item);
 
-  // 3.
+  // A line number is taken off the line and dropped.
   if (Has('N')) ReadWord('N', line, v);
 }
 
@@ -900,7 +902,7 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
   }
   if (code == Code::G1 && hasA) noAFeed_ = false;
 
-  // 2. Short feed moves are held back and merged. A step of A is the
+  // Short feed moves are held back and merged. A step of A is the
   // smallest A move the machine makes.
   if (code == Code::G1 && !forceFull_ && Near(lastOut_, target_, settings_.InputFiltr)) {
     Real aTolerance = settings_.KrNaStupen > 0 ? 1 / settings_.KrNaStupen : 0;
@@ -912,7 +914,8 @@ void GcodeTranslator::LinearMove(Code code, std::string& line, bool& stop, std::
     }
   }
 
-  // 3.
+  // The move itself, with the axes that changed (all of them after a tool
+  // change).
   item.assign(code == Code::G0 ? "G0" : "G1", 2);
   AppendAxes(item, target_, forceFull_, axisText_);
   if (item.size() > 2) lastZDistance_ = std::fabs(target_.Z - lastOut_.Z);
@@ -1011,7 +1014,7 @@ void GcodeTranslator::Arc(Code code, std::string& line, bool& stop, std::string&
   }
 
   if (full) {
-    // 4. A full circle: two half circles, through the opposite point and back.
+    // A full circle: two half circles, through the opposite point and back.
     const char* name = CodeText(code);
     Vec4 opposite{2 * centre.X - current_.X, 2 * centre.Y - current_.Y, 2 * centre.Z - current_.Z, 0};
     for (const Vec4* to : {&opposite, &current_}) {
@@ -1029,7 +1032,7 @@ void GcodeTranslator::Arc(Code code, std::string& line, bool& stop, std::string&
     return;
   }
 
-  // 5.
+  // An arc: its end as read, then its centre in the plane's two letters.
   AppendWord(item, centreLetters[0], centre.*CentreAxis(centreLetters[0]), centreText[0]);
   AppendWord(item, centreLetters[1], centre.*CentreAxis(centreLetters[1]), centreText[1]);
   current_ = end;
@@ -1039,10 +1042,10 @@ void GcodeTranslator::Arc(Code code, std::string& line, bool& stop, std::string&
 }
 
 void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
-  // 1. The depth of a cycle without a Z word.
+  // The depth of a cycle without a Z word.
   cycleDepth_ = incremental_ ? -lastZDistance_ : target_.Z;
 
-  // 2. Every word first: a line that is refused writes nothing.
+  // Every word first: a line that is refused writes nothing.
   Vec4 start = current_;
   Vec4 at = current_;
   bool hasX = ReadAxis('X', line, at.X, current_.X);
@@ -1085,14 +1088,14 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   }
   target_ = at;
 
-  // 3. Positioning.
+  // Rapid to the hole's position.
   body_.assign("G0");
   AppendAxes(body_, at, forceFull_);
   lastOut_ = at;
   comment_ = std::string(" ;Cyklus ") + CodeText(code);
   if (body_.size() > 2) AppendLine(body_);
 
-  // 4. Depth. The kept depth is already scaled: a repeated cycle drills as
+  // The depth. The kept depth is already scaled: a repeated cycle drills as
   // deep as the one before.
   Real depth;
   if (hasZ) {
@@ -1121,7 +1124,8 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
   };
 
   if (code != Code::G83) {
-    // 5. Plunge, 6. dwell, 7. retract.
+    // Plunge, dwell (G82, and G89 with a dwell), retract: rapid for G81
+    // and G82, at feed for the boring cycles.
     zBody("G1", zPiece, depth);
     AppendLine(body_);
     if (code == Code::G82 || (code == Code::G89 && cycleDwell_ > 0)) dwellLine();
@@ -1161,7 +1165,8 @@ void GcodeTranslator::Cycle(Code code, std::string& line, bool& stop) {
     AppendLine(body_);
   }
 
-  // 8.
+  // The cycle ends over the hole at its start height, and stays the mode
+  // for the lines after it.
   current_.X = at.X;
   current_.Y = at.Y;
   current_.A = at.A;
@@ -1273,22 +1278,24 @@ size_t CountTextLines(const std::filesystem::path& file) {
 TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob& job,
                                     const Paths& paths, Operator& op, TLog& log,
                                     const TranslateProgress& progress) {
-  // 1.
+  // A file that is not there changes nothing.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return {TranslateStatus::Missing, 0};
   job.Ignored.clear();
   job.GcodeNoAFeed = true;
 
-  // 2.
+  // The dialect from "Gcode.cfg", read afresh for every file, and an empty
+  // program.
   LoadGcodeCfg(job.Config, paths, op, log);
   job.Program.Clear();
   GcodeTranslator translator(job.Config, job.Settings, job.WorkPlane, job.Program, op, log);
 
-  // 3.
+  // The lines are counted first only when progress is reported, which it
+  // is about a hundred times a file.
   size_t remaining = progress ? CountTextLines(file) : 0;
   size_t step = std::max<size_t>(remaining / 100, 100);
 
-  // 4.
+  // Line by line until the end or a stop.
   GcodeLineReader reader;
   if (!reader.Open(file)) return {TranslateStatus::Missing, 0};
   // Running out of memory stops the translation, not the program.

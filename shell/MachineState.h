@@ -1,7 +1,8 @@
 #pragma once
 // MachineState: the one global state record of Tessil. The application owns it
-// for the whole run and hands it by reference to whatever needs it; there is
-// no other copy and no locking (everything runs on the window thread).
+// for the whole run and hands each part the slice of it that part needs
+// (shell/StateSlices.h); there is no other copy and no locking (everything
+// runs on the window thread).
 //
 // Lengths are millimetres, the A axis degrees. Work coordinates are never
 // stored: WorkPos() computes them from the machine position and the reference
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/MachineConfig.h"
 #include "config/MachineParams.h"
 #include "drawing/DrawingExtent.h"
 #include "drawing/EntityList.h"
@@ -20,6 +22,7 @@
 #include "drawing/SetupValues.h"
 #include "drawing/ToolRecord.h"
 #include "drawing/Vec4.h"
+#include "drawing/WorkFrame.h"
 #include "link/LinkSettings.h"
 #include "machine/EngineState.h"
 #include "nc/GcodeConfig.h"
@@ -50,7 +53,7 @@ struct MachineState {
   Vec4 RefBodGlob;            // global reference point (referenční bod): machine coords of work zero
   Vec4 RefBodLoc;             // local reference point: the work coordinates given to that point
   Vec4 ParkPos;               // parking position
-  Vec4 Limit{180, 120, -50, 360};        // travel per axis; Z counts downwards
+  Vec4 Limit = kDefaultLimit;            // travel per axis; Z counts downwards
   std::array<Vec4, kToolCount> PosTool;  // tool places 1..64 (index 0..63) for automatic change
 
   // --- machine parameters and settings -----------------------------------
@@ -91,11 +94,14 @@ struct MachineState {
   EngineState Engine;         // the program execution engine: positions in steps, run flags
 };
 
-// Work coordinates (WCS) of a machine position, per axis:
-// MachinePos - RefBodGlob + RefBodLoc.
+// The work coordinate system as the reference points place it now.
+inline WorkFrame WorkFrameOf(const MachineState& s) {
+  return {s.RefBodGlob, s.RefBodLoc};
+}
+
+// Work coordinates (WCS) of a machine position.
 inline Vec4 WorkPos(const MachineState& s, const Vec4& machine) {
-  return {machine.X - s.RefBodGlob.X + s.RefBodLoc.X, machine.Y - s.RefBodGlob.Y + s.RefBodLoc.Y,
-          machine.Z - s.RefBodGlob.Z + s.RefBodLoc.Z, machine.A - s.RefBodGlob.A + s.RefBodLoc.A};
+  return WorkFrameOf(s).ToWork(machine);
 }
 inline Vec4 WorkPos(const MachineState& s) { return WorkPos(s, s.MachinePos); }
 

@@ -3,7 +3,8 @@
 namespace tessil {
 
 Vec2 DrawingShift(const MachineState& state) {
-  return {state.RefBodGlob.X - state.RefBodLoc.X, state.RefBodGlob.Y - state.RefBodLoc.Y};
+  const Vec4 shift = WorkFrameOf(state).Shift();
+  return {shift.X, shift.Y};
 }
 
 ViewScene SceneOf(const MachineState& state, const ViewToggles& toggles) {

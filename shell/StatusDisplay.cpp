@@ -82,14 +82,13 @@ MinMaxTexts MinMaxView(const MachineState& state, const DataExtent& extent, bool
   texts.Caption = global ? "Globální" : "Lokální";
   texts.Colour = global ? 0 : kMinMaxLocalColour;
   if (!extent.Valid) return texts;
-  // Machine = work + RefBodGlob - RefBodLoc.
-  const std::array<Real, 4> glob = Axes(state.RefBodGlob), loc = Axes(state.RefBodLoc);
+  const std::array<Real, 4> shift = Axes(WorkFrameOf(state).Shift());
   const std::array<Real, 4> min = Axes(extent.Min), max = Axes(extent.Max);
   auto shown = [](Real v) { return PosFormat(std::fabs(v) < kShownAsZero ? 0 : v); };
   for (size_t i = 0; i < 4; ++i) {
-    const Real shift = global ? glob[i] - loc[i] : 0;
-    texts.Min[i] = shown(min[i] + shift);
-    texts.Max[i] = shown(max[i] + shift);
+    const Real moved = global ? shift[i] : 0;
+    texts.Min[i] = shown(min[i] + moved);
+    texts.Max[i] = shown(max[i] + moved);
   }
   return texts;
 }

@@ -14,6 +14,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DrawingFiles.h"
 #include "shell/PosFormat.h"
+#include "shell/StateSlices.h"
 #include "shell/Toolpaths.h"
 
 namespace tessil {
@@ -105,11 +106,11 @@ void TessilApp::FormShow() {
 
   // The machine parameters: the host's settings (serial devices, default
   // password), the defaults, then the file.
-  ReadHostSettings(state_, paths_.InExeDir(kHostFileName));
-  InitParam(state_);
+  ReadHostSettings(ConfigSlice(state_), paths_.InExeDir(kHostFileName));
+  InitParam(ConfigSlice(state_));
   ParamReadOptions options;
   options.op = &op_;
-  FileToParam(state_, paths_.InExeDir(state_.CfgFileName), options);
+  FileToParam(ConfigSlice(state_), paths_.InExeDir(state_.CfgFileName), options);
   log_.Event("MachineCfg:" + state_.CfgFileName);
   workshop_.GetEngine().RefreshParams();
 
@@ -182,7 +183,7 @@ bool TessilApp::SaveDataOnExit() {
   // A loaded drawing is saved as a drawing ("Uložit 2D"), else the program.
   if (!state_.MainList.Empty()) return Save2DAs(state_, paths_, clock_, op_, log_);
   if (state_.NcProgram.Empty()) return true;  // nothing loaded, nothing to save
-  return Save3DAs(state_, paths_, op_, log_);
+  return Save3DAs(NcDocumentSlice(state_), paths_, op_, log_);
 }
 
 std::string TessilApp::StartupQuestion() const {
@@ -218,7 +219,7 @@ void TessilApp::TimerWarning() {
   if (!state_.DataFileName.empty()) {
     const std::string path = paths_.InExeDir(state_.DataFileName).string();
     if (LowerExtension(state_.DataFileName) == ".nc") {
-      lastLoad_ = Reload3D(state_, path, paths_, op_, log_, loadProgress_);
+      lastLoad_ = Reload3D(NcDocumentSlice(state_), path, paths_, op_, log_, loadProgress_);
       if (lastLoad_.loaded) log_.Event("Data3D Load:" + state_.DataFileName);
     } else {
       Load2DRequest request;
@@ -267,7 +268,8 @@ bool TessilApp::FormClose() {
   // A failed save leaves the previous file and its backup as they were.
   if (state_.Setup.AutoSaveCfgProgEnd) {
     log_.Event("MachineParam AutoSaveProgEnd");
-    if (std::optional<IoError> error = SaveParamFile(state_, paths_.InExeDir(state_.CfgFileName))) {
+    if (std::optional<IoError> error =
+            SaveParamFile(ConfigSlice(state_), paths_.InExeDir(state_.CfgFileName))) {
       ShowIoError(op_, *error);
     }
   }

@@ -7,7 +7,7 @@ namespace tessil {
 ToolpathSettings ToolpathSettingsOf(const MachineState& state, Clock& clock) {
   ToolpathSettings settings;
   settings.Start = WorkPos(state);
-  settings.MachineTopZ = state.RefBodLoc.Z - state.RefBodGlob.Z;
+  settings.MachineTopZ = WorkFrameOf(state).MachineOrigin().Z;
   settings.VzdalenostPriblizeni = state.Params.VzdalenostPriblizeni;
   settings.AllOneTool = state.Engine.AllOneTool;
   settings.SourceName = state.DataName;
@@ -34,8 +34,7 @@ ToolpathOutcome RegenerateToolpaths(MachineState& state, const Paths& paths, Clo
 
 EstimateSettings EstimateSettingsOf(const MachineState& state) {
   EstimateSettings settings;
-  settings.Start = {state.RefBodLoc.X - state.RefBodGlob.X, state.RefBodLoc.Y - state.RefBodGlob.Y,
-                    state.RefBodLoc.Z - state.RefBodGlob.Z, state.RefBodLoc.A - state.RefBodGlob.A};
+  settings.Start = WorkFrameOf(state).MachineOrigin();
   settings.Rychloposuv = state.Common.Rychloposuv;
   settings.DefaultFeed = state.Params.DefaultPosuv;
   settings.LowestFeed = state.Params.MinStepRate;

@@ -13,6 +13,7 @@
 
 #include "config/SettingsLock.h"
 #include "shell/MachineState.h"
+#include "shell/StateSlices.h"
 
 namespace tessil {
 
@@ -203,7 +204,7 @@ bool TFormHeslo::AskEntry(std::string& entry) {
 bool AskPasswordAndUnlock(TFormHeslo& form, MachineState& state) {
   std::string entry;
   if (!form.AskEntry(entry)) return false;
-  const bool open = EnterPassword(state, entry);
+  const bool open = EnterPassword(ConfigSlice(state), entry);
   std::fill(entry.begin(), entry.end(), '\0');
   return open;
 }

@@ -7,6 +7,7 @@
 #include "config/HostSettings.h"
 #include "config/MachineParamFile.h"
 #include "config/SettingsLock.h"
+#include "shell/StateSlices.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
 
@@ -26,20 +27,20 @@ TEST(CfgPasswordTest, ClearPasswordOfAnOlderFileIsAcceptedAndWrittenHashed) {
   TempDir dir;
   dir.WriteBytes("Old.cfg", "MACHINE\r\n  CfgHeslo=tajne heslo\r\nENDMACHINE\r\n");
   MachineState s;
-  ASSERT_TRUE(FileToParam(s, dir / "Old.cfg", Fast()));
+  ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "Old.cfg", Fast()));
   EXPECT_TRUE(IsPasswordHash(s.CfgPassword));
   EXPECT_TRUE(PasswordUnlocks(s.CfgPassword, "tajne"));  // compared in upper case
   EXPECT_TRUE(PasswordUnlocks(s.CfgPassword, "TAJNE"));
   EXPECT_FALSE(PasswordUnlocks(s.CfgPassword, "heslo"));
   EXPECT_FALSE(PasswordUnlocks(s.CfgPassword, ""));
 
-  ASSERT_FALSE(ParamToFile(s, dir / "New.cfg"));
+  ASSERT_FALSE(ParamToFile(ConfigSlice(s), dir / "New.cfg"));
   std::string written = UpperAscii(dir.ReadBytes("New.cfg"));
   EXPECT_EQ(written.find("TAJNE"), std::string::npos);
   EXPECT_NE(written.find("  CFGHESLO=$ARGON2ID$"), std::string::npos);
 
   MachineState again;
-  ASSERT_TRUE(FileToParam(again, dir / "New.cfg", Fast()));
+  ASSERT_TRUE(FileToParam(ConfigSlice(again), dir / "New.cfg", Fast()));
   EXPECT_EQ(again.CfgPassword, s.CfgPassword);  // a hash is taken as it is
 }
 
@@ -63,7 +64,7 @@ TEST(CfgPasswordTest, StoredForms) {
     dir.WriteBytes("a.cfg", c.line + "\r\n");
     MachineState s;
     s.CfgPasswordDefault = fallback;
-    ASSERT_TRUE(FileToParam(s, dir / "a.cfg", Fast()));
+    ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "a.cfg", Fast()));
     EXPECT_EQ(s.CfgPassword, c.stored);
   }
   // No password set: no entry opens the lock, not even an empty one.
@@ -96,7 +97,7 @@ TEST(CfgPasswordTest, MalformedPasswordLinesAreRefusedWithoutShowingThem) {
     ParamReadOptions options = Fast();
     options.diag = &diag;
     options.op = &op;
-    ASSERT_TRUE(FileToParam(s, dir / "a.cfg", options));
+    ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "a.cfg", options));
     EXPECT_EQ(s.CfgPassword, fallback);
     ASSERT_EQ(diag.items.size(), 1u);
     EXPECT_EQ(diag.items[0].reason, "password line not of the form CfgHeslo=value: refused");
@@ -108,7 +109,8 @@ TEST(CfgPasswordTest, MalformedPasswordLinesAreRefusedWithoutShowingThem) {
     dir.WriteBytes("Host.cfg", std::string("HOST\r\n") + c.line + "\r\nENDHOST\r\n");
     DiagnosticList hostDiag;
     MachineState host;
-    ASSERT_TRUE(ReadHostSettings(host, dir / "Host.cfg", &hostDiag, HashCost::Minimal));
+    ASSERT_TRUE(
+        ReadHostSettings(ConfigSlice(host), dir / "Host.cfg", &hostDiag, HashCost::Minimal));
     EXPECT_EQ(host.CfgPasswordDefault, "");
     ASSERT_EQ(hostDiag.items.size(), 1u);
     EXPECT_EQ(hostDiag.items[0].text, c.shown);
@@ -124,8 +126,8 @@ TEST(CfgPasswordTest, BackupOfAClearPasswordHoldsItHashed) {
       "  CfgHeslo=NOLK\r\nENDMACHINE\r\n";
   dir.WriteBytes("Default.cfg", older);
   MachineState s;
-  ASSERT_TRUE(FileToParam(s, dir / "Default.cfg", Fast()));
-  ASSERT_FALSE(SaveParamFile(s, dir / "Default.cfg", HashCost::Minimal));
+  ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "Default.cfg", Fast()));
+  ASSERT_FALSE(SaveParamFile(ConfigSlice(s), dir / "Default.cfg", HashCost::Minimal));
   const std::string backup = dir.ReadBytes("Default.bak");
   EXPECT_EQ(UpperAscii(backup).find("TAJNE"), std::string::npos) << backup;
   std::vector<std::string> lines;
@@ -151,26 +153,26 @@ TEST(SettingsLockTest, NoLockOnlyToggles) {
   MachineState s;
   s.CfgPassword = "NOLK";
   ASSERT_TRUE(s.SettingsLocked);
-  OpenLockWithoutPassword(s);
+  OpenLockWithoutPassword(ConfigSlice(s));
   EXPECT_FALSE(s.SettingsLocked);
-  EXPECT_EQ(PressLock(s), LockPress::Locked);
+  EXPECT_EQ(PressLock(ConfigSlice(s)), LockPress::Locked);
   EXPECT_TRUE(s.SettingsLocked);
-  EXPECT_EQ(PressLock(s), LockPress::Unlocked);
+  EXPECT_EQ(PressLock(ConfigSlice(s)), LockPress::Unlocked);
   EXPECT_FALSE(s.SettingsLocked);
 }
 
 TEST(SettingsLockTest, PasswordOpensTheLock) {
   MachineState s;
   s.CfgPassword = HashPassword("TAJNE", HashCost::Minimal);
-  OpenLockWithoutPassword(s);
+  OpenLockWithoutPassword(ConfigSlice(s));
   EXPECT_TRUE(s.SettingsLocked);
-  EXPECT_EQ(PressLock(s), LockPress::AskPassword);
-  EXPECT_FALSE(EnterPassword(s, "NOLK"));
-  EXPECT_FALSE(EnterPassword(s, "tajn"));
+  EXPECT_EQ(PressLock(ConfigSlice(s)), LockPress::AskPassword);
+  EXPECT_FALSE(EnterPassword(ConfigSlice(s), "NOLK"));
+  EXPECT_FALSE(EnterPassword(ConfigSlice(s), "tajn"));
   EXPECT_TRUE(s.SettingsLocked);
-  EXPECT_TRUE(EnterPassword(s, "tajne"));
+  EXPECT_TRUE(EnterPassword(ConfigSlice(s), "tajne"));
   EXPECT_FALSE(s.SettingsLocked);
-  EXPECT_EQ(PressLock(s), LockPress::Locked);
+  EXPECT_EQ(PressLock(ConfigSlice(s)), LockPress::Locked);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/StateSlices.h"
 #include "tests/support/TempDir.h"
 
 namespace tessil {
@@ -21,7 +22,7 @@ TEST(HostSettingsTest, ReadsDevicesAndTheDefaultPassword) {
                  "ENDHOST\r\n");
   MachineState s;
   DiagnosticList diag;
-  ASSERT_TRUE(ReadHostSettings(s, dir / "Host.cfg", &diag, HashCost::Minimal));
+  ASSERT_TRUE(ReadHostSettings(ConfigSlice(s), dir / "Host.cfg", &diag, HashCost::Minimal));
   EXPECT_EQ(s.Link.ComDevice[0], "/dev/ttyUSB0");
   EXPECT_EQ(s.Link.ComDevice[1], "/dev/ttyS1");
   EXPECT_EQ(s.Link.ComDevice[7], "/dev/serial/by-id/usb-FTDI_A1");
@@ -31,18 +32,18 @@ TEST(HostSettingsTest, ReadsDevicesAndTheDefaultPassword) {
   EXPECT_EQ(diag.items[1].reason, "unknown key");
 
   // Written back, the password is the hash; read again, nothing changes.
-  ASSERT_FALSE(WriteHostSettings(s, dir / "Host.cfg", HashCost::Minimal));
+  ASSERT_FALSE(WriteHostSettings(ConfigSlice(s), dir / "Host.cfg", HashCost::Minimal));
   EXPECT_EQ(dir.ReadBytes("Host.cfg").find("frezka"), std::string::npos);
   EXPECT_EQ(dir.ReadBytes("Host.bak").find("frezka"), std::string::npos);  // nor in the backup
   MachineState again;
-  ASSERT_TRUE(ReadHostSettings(again, dir / "Host.cfg"));
-  EXPECT_EQ(HostLines(again), HostLines(s));
+  ASSERT_TRUE(ReadHostSettings(ConfigSlice(again), dir / "Host.cfg"));
+  EXPECT_EQ(HostLines(ConfigSlice(again)), HostLines(ConfigSlice(s)));
 }
 
 TEST(HostSettingsTest, MissingFileKeepsTheDefaults) {
   TempDir dir;
   MachineState s;
-  EXPECT_FALSE(ReadHostSettings(s, dir / "Host.cfg"));
+  EXPECT_FALSE(ReadHostSettings(ConfigSlice(s), dir / "Host.cfg"));
   EXPECT_EQ(s.Link.ComDevice[0], "/dev/ttyS0");
   EXPECT_EQ(s.Link.ComDevice[7], "/dev/ttyS7");
   EXPECT_EQ(s.CfgPasswordDefault, "");

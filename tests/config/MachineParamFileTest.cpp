@@ -7,6 +7,7 @@
 #include "base/SaveWithBackup.h"
 #include "base/TextFile.h"
 #include "drawing/GlobalSetup.h"
+#include "shell/StateSlices.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
 
@@ -22,7 +23,7 @@ using testing::TempDir;
 MachineState StartState() {
   MachineState s;
   s.RefBodGlob = {0, 0, -5, 0};
-  InitParam(s);
+  InitParam(ConfigSlice(s));
   SetSetupDefaults(s.Setup, s.Layers, "");
   return s;
 }
@@ -35,10 +36,10 @@ TEST(MachineParamFileTest, WritesEveryKeyInItsOrderWithItsDefault) {
   MachineState s = StartState();
   std::vector<std::string> golden;
   ASSERT_TRUE(ReadTextFile(SourcePath("tests/data/config/Defaults.cfg"), golden));
-  EXPECT_EQ(ParamLines(s), golden);
+  EXPECT_EQ(ParamLines(ConfigSlice(s)), golden);
 
   TempDir dir;
-  ASSERT_FALSE(ParamToFile(s, dir / "Default.cfg"));
+  ASSERT_FALSE(ParamToFile(ConfigSlice(s), dir / "Default.cfg"));
   std::string bytes = dir.ReadBytes("Default.cfg");
   std::vector<std::string> written;
   ReadTextFile(dir / "Default.cfg", written);
@@ -54,7 +55,7 @@ TEST(MachineParamFileTest, InitParamKeepsHostSettingsAndResetsTheRest) {
   s.Params.KrNaMmX = 1;
   s.PosTool[5].X = 3;
   s.Params.DefaultRychloposuv = 7;  // set by the tool table
-  InitParam(s);
+  InitParam(ConfigSlice(s));
   EXPECT_EQ(s.Link.ComDevice[0], "/dev/ttyUSB0");
   EXPECT_EQ(s.CfgPassword, "NOLK");
   EXPECT_EQ(s.Link.Baud, 38400);
@@ -220,7 +221,7 @@ TEST(MachineParamFileTest, EachLineLeavesItsValue) {
     s.Params.Io[0].Inputs[1].Plrt = true;
     TempDir dir;
     WriteCfg(dir, "a.cfg", "MACHINE\r\n" + c.lines + "ENDMACHINE\r\n");
-    ASSERT_TRUE(FileToParam(s, dir / "a.cfg"));
+    ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "a.cfg"));
     c.check(s);
   }
 }
@@ -234,7 +235,7 @@ TEST(MachineParamFileTest, BadIoOutputValueIsShownAndKeepsTheOldOne) {
   WriteCfg(dir, "a.cfg", "  Io1Output3=x1\r\n  Io1Output4=-2\r\n  Io3Output7=5\r\n");
   ParamReadOptions options;
   options.op = &op;
-  ASSERT_TRUE(FileToParam(s, dir / "a.cfg", options));
+  ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "a.cfg", options));
   EXPECT_EQ(s.Params.Io[0].OutputUse[3], 2);
   EXPECT_EQ(s.Params.Io[0].OutputUse[4], 0);
   EXPECT_EQ(s.Params.Io[2].OutputUse[7], 5);
@@ -265,7 +266,7 @@ TEST(MachineParamFileTest, ReportsEveryIgnoredOrRefusedLine) {
   DiagnosticList diag;
   ParamReadOptions options;
   options.diag = &diag;
-  ASSERT_TRUE(FileToParam(s, dir / "a.cfg", options));
+  ASSERT_TRUE(FileToParam(ConfigSlice(s), dir / "a.cfg", options));
   std::vector<std::pair<size_t, std::string>> seen;
   for (const Diagnostic& d : diag.items) {
     EXPECT_EQ(d.file, (dir / "a.cfg").string());
@@ -409,8 +410,9 @@ TEST(MachineParamFileTest, WrittenAndReadBackReproducesEveryParameter) {
   changed.RefBodLoc.A = 9;
 
   // The test's own premise: every machine line differs from the default.
-  std::vector<std::string> defaults = ParamLines(StartState());
-  std::vector<std::string> lines = ParamLines(changed);
+  MachineState start = StartState();
+  std::vector<std::string> defaults = ParamLines(ConfigSlice(start));
+  std::vector<std::string> lines = ParamLines(ConfigSlice(changed));
   ASSERT_EQ(lines.size(), defaults.size());
   for (size_t i = 0; lines[i] != "ENDMACHINE"; ++i) {
     bool fixed = lines[i] == "MACHINE" || lines[i] == "  TypStroje=Kovalt" ||
@@ -421,13 +423,13 @@ TEST(MachineParamFileTest, WrittenAndReadBackReproducesEveryParameter) {
   }
 
   TempDir dir;
-  ASSERT_FALSE(ParamToFile(changed, dir / "Default.cfg"));
+  ASSERT_FALSE(ParamToFile(ConfigSlice(changed), dir / "Default.cfg"));
   MachineState read = StartState();
-  ASSERT_TRUE(FileToParam(read, dir / "Default.cfg"));
+  ASSERT_TRUE(FileToParam(ConfigSlice(read), dir / "Default.cfg"));
   EXPECT_EQ(read.UnitVer, "");  // never read back
   read.UnitVer = changed.UnitVer;
   read.UnitID = changed.UnitID;
-  EXPECT_EQ(ParamLines(read), lines);
+  EXPECT_EQ(ParamLines(ConfigSlice(read)), lines);
 
   // Where each value landed, for the keys that share a default.
   EXPECT_EQ(read.Params.Vmax, changed.Params.Vmax);
@@ -449,10 +451,10 @@ TEST(MachineParamFileTest, WrittenAndReadBackReproducesEveryParameter) {
 TEST(MachineParamFileTest, MissingFileChangesNothing) {
   MachineState s = Changed();
   s.CfgPasswordDefault = s.CfgPassword;
-  std::vector<std::string> before = ParamLines(s);
+  std::vector<std::string> before = ParamLines(ConfigSlice(s));
   TempDir dir;
-  EXPECT_FALSE(FileToParam(s, dir / "Missing.cfg"));
-  EXPECT_EQ(ParamLines(s), before);
+  EXPECT_FALSE(FileToParam(ConfigSlice(s), dir / "Missing.cfg"));
+  EXPECT_EQ(ParamLines(ConfigSlice(s)), before);
 }
 
 TEST(MachineParamFileTest, SaveKeepsThePreviousFileAsBackup) {
@@ -460,14 +462,15 @@ TEST(MachineParamFileTest, SaveKeepsThePreviousFileAsBackup) {
   dir.WriteBytes("Default.cfg", "MACHINE\r\n  LimitX=1\r\nENDMACHINE\r\n");
   dir.WriteBytes("Default.bak", "older\r\n");
   MachineState s = Changed();
-  ASSERT_FALSE(SaveParamFile(s, dir / "Default.cfg"));
+  ASSERT_FALSE(SaveParamFile(ConfigSlice(s), dir / "Default.cfg"));
   EXPECT_EQ(dir.ReadBytes("Default.bak"), "MACHINE\r\n  LimitX=1\r\nENDMACHINE\r\n");
-  EXPECT_EQ(dir.ReadLines("Default.cfg"), ParamLines(s));
+  EXPECT_EQ(dir.ReadLines("Default.cfg"), ParamLines(ConfigSlice(s)));
 
   // A write that cannot finish leaves both files as they were.
   std::string current = dir.ReadBytes("Default.cfg");
   std::filesystem::create_directories(dir / "Default.cfg.new" / "busy");
-  std::optional<IoError> error = SaveParamFile(StartState(), dir / "Default.cfg");
+  MachineState start = StartState();
+  std::optional<IoError> error = SaveParamFile(ConfigSlice(start), dir / "Default.cfg");
   ASSERT_TRUE(error);
   EXPECT_EQ(dir.ReadBytes("Default.cfg"), current);
   EXPECT_EQ(dir.ReadBytes("Default.bak"), "MACHINE\r\n  LimitX=1\r\nENDMACHINE\r\n");
@@ -489,7 +492,7 @@ TEST(MachineParamFileTest, NothingInAFileMakesTheReaderFail) {
   ParamReadOptions options;
   options.diag = &diag;
   options.hashCost = HashCost::Minimal;
-  EXPECT_TRUE(FileToParam(s, dir / "a.cfg", options));
+  EXPECT_TRUE(FileToParam(ConfigSlice(s), dir / "a.cfg", options));
   EXPECT_FALSE(diag.items.empty());
 }
 

@@ -315,6 +315,56 @@ TEST_F(ControllerSimTest, TwoEqualBlocksInARowAreKeptApartByTheQuery) {
   EXPECT_EQ(Taken(), (std::vector<Axes>{{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}));
 }
 
+// Full blocks one after another close alternately at the limit and one
+// command short, so that no two in a row end alike and none needs the query
+// before it. The recall still tells each from the one before: when a whole
+// block is lost, the echo shows the end of the block before, which differs,
+// and the lost block is not taken as done.
+TEST_F(ControllerSimTest, FullBlocksInARowEndUnlikeAndNeedNoQuery) {
+  for (bool lose : {false, true}) {
+    SCOPED_TRACE(lose ? "the second block lost" : "all arrive");
+    ASSERT_TRUE(Connect());
+    state_.BlockEnabled = true;
+    // The greeting's query, and one block whose end the first full block repeats.
+    Move("0C9");
+    Move("0C9");
+    Move("0C9");
+    Move("0C9");  // fills the block: it goes with "*E4"
+    const size_t before = Taken().size();
+    const size_t queries = std::count(loop_->Written().begin(), loop_->Written().end(),
+                                      FramePacket("0?", true));
+    if (lose) {
+      for (const char* line : {"0*S", "0C1", "0C2", "0C3", "0*E3"}) {
+        sim_->Faults().Script(FaultKind::CommandLost, line);
+      }
+    }
+    std::vector<Axes> sent;
+    for (int i = 1; i <= 11 && !state_.LinkFailed; ++i) {
+      Move("0C" + std::to_string(i));
+      sent.push_back({i, 0, 0, 0});
+    }
+    if (!lose) {
+      ASSERT_FALSE(state_.LinkFailed);
+      ASSERT_EQ(link_->SendCommand(""), LinkCode::Done);
+      // Blocks of 3, 4, 3 and 1 commands after the first of 4.
+      for (const char* end : {"0*E3", "0*E4", "0*E1"}) {
+        EXPECT_TRUE(WireHas(FramePacket(end, true))) << end;
+      }
+      const std::vector<Axes> taken = Taken();
+      EXPECT_EQ(std::vector<Axes>(taken.begin() + static_cast<std::ptrdiff_t>(before), taken.end()),
+                sent);
+      EXPECT_EQ(std::count(loop_->Written().begin(), loop_->Written().end(),
+                           FramePacket("0?", true)),
+                queries);
+    } else {
+      EXPECT_TRUE(state_.LinkFailed);
+      EXPECT_EQ(Taken().size(), before);
+      EXPECT_EQ(state_.Counters.Repaired, 0u);
+      EXPECT_FALSE(sim_->Faults().ScriptsLeft());
+    }
+  }
+}
+
 TEST_F(ControllerSimTest, BlockAnsweredBusyOnAnInterruptIsKeptUntilAnEmptyCommand) {
   ASSERT_TRUE(Connect());
   // The stop key (input 4, active low) interrupts moves.

@@ -296,6 +296,10 @@ TEST_F(ControllerWireTest, BlockOfThreeCommandsIsFiveLinesItsRecallThenThePositi
   EXPECT_EQ(link_->SendCommand("1P4"), LinkCode::Done);
   EXPECT_EQ(Wire(), (std::vector<std::string>{"!0*S", "!0C10", "!0B200", "!0B300", "!0*E3", "!0>",
                                               "!1P4"}));
+  // The block's lines go in one write.
+  const std::vector<std::string>& writes = peer_->Writes();
+  ASSERT_GE(writes.size(), 3u);
+  EXPECT_EQ(writes[writes.size() - 3], "!0*S\r!0C10\r!0B200\r!0B300\r!0*E3\r");
   EXPECT_EQ(state_.LastAnswer, "0:1,2,3,4");
   EXPECT_EQ(state_.BlockCount, 0);
   EXPECT_EQ(state_.Counters.BlocksConfirmed, 1u);

@@ -3,9 +3,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -46,8 +49,19 @@ class PtyPeer {
     ptsname_r(master_, name, sizeof name);
     path_ = name;
   }
-  ~PtyPeer() { close(master_); }
+  ~PtyPeer() {
+    if (watch_ >= 0) close(watch_);
+    close(master_);
+  }
   const std::string& Path() const { return path_; }
+  // A second descriptor of the port, opened before the transport makes the
+  // port exclusive. It never reads; it only shows when input is there.
+  void Watch() { watch_ = open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK); }
+  // Until what was sent can be read at the port (Watch first).
+  void WaitArrived() {
+    pollfd p{watch_, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "sent, but never arrived";
+  }
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
@@ -67,7 +81,40 @@ class PtyPeer {
 
  private:
   int master_ = -1;
+  int watch_ = -1;
   std::string path_;
+};
+
+// Real time until Stop(); from then on time stands still.
+class StoppableClock final : public Clock {
+ public:
+  int64_t NowMs() override { return stopped_ ? stoppedMs_ : real_.NowMs(); }
+  void SleepMs(int ms) override {
+    if (!stopped_) real_.SleepMs(ms);
+  }
+  LocalTime Now() override { return real_.Now(); }
+  void Stop() {
+    stoppedMs_ = real_.NowMs();
+    stopped_ = true;
+  }
+
+ private:
+  SystemClock real_;
+  bool stopped_ = false;
+  int64_t stoppedMs_ = 0;
+};
+
+// Real time, and as much more as the test adds.
+class AdvancingClock final : public Clock {
+ public:
+  int64_t NowMs() override { return real_.NowMs() + addedMs_; }
+  void SleepMs(int ms) override { real_.SleepMs(ms); }
+  LocalTime Now() override { return real_.Now(); }
+  void Advance(int64_t ms) { addedMs_ += ms; }
+
+ private:
+  SystemClock real_;
+  int64_t addedMs_ = 0;
 };
 
 // --- serial --------------------------------------------------------------------
@@ -114,6 +161,26 @@ TEST(SerialTransportTest, OrdinaryUserOpensThePortAndHoldsItExclusively) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A write right after a read that took everything need not look for unasked
+// input; one that comes later still throws away what arrived after the read.
+TEST(SerialTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
+  PtyPeer peer;
+  AdvancingClock clock;
+  SerialTransport serial(clock);
+  peer.Watch();
+  ASSERT_TRUE(serial.Open(peer.Path(), 38400, 'n', 1, 8));
+  std::string text;
+  for (const char* answer : {"0IP\r", "0:1\r"}) {
+    ASSERT_TRUE(serial.WriteLine("!0?\r"));
+    peer.Send(answer);
+    ASSERT_TRUE(serial.ReadLine(300, 255, text));
+    EXPECT_EQ(text + "\r", answer);
+    peer.Send("9LATE\r");
+    peer.WaitArrived();
+    clock.Advance(kInputQuietMs + 1);
+  }
+}
+
 TEST(SerialTransportTest, LineCutByATimeOutIsCompletedByTheNextRead) {
   PtyPeer peer;
   SystemClock clock;
@@ -131,9 +198,10 @@ TEST(SerialTransportTest, InputThatArrivedUnaskedIsThrownAwayByTheNextWrite) {
   PtyPeer peer;
   SystemClock clock;
   SerialTransport serial(clock);
+  peer.Watch();
   ASSERT_TRUE(serial.Open(peer.Path(), 38400, 'n', 1, 8));
   peer.Send("0LATE\r");
-  clock.SleepMs(20);
+  peer.WaitArrived();
   serial.WriteLine("!1P4\r");
   peer.Send("0:1,2,3,4\r");
   std::string text;
@@ -157,7 +225,7 @@ TEST(SerialTransportTest, OverlongLineKeepsItsFirst255Characters) {
 }
 
 TEST(SerialTransportTest, MissingPortFailsAndAClosedPortWaitsOutItsTimeOut) {
-  SystemClock clock;
+  FakeClock clock;
   SerialTransport serial(clock);
   LinkSettings settings;
   settings.ComPort = "COM9";
@@ -165,9 +233,8 @@ TEST(SerialTransportTest, MissingPortFailsAndAClosedPortWaitsOutItsTimeOut) {
   EXPECT_FALSE(serial.Open("/dev/no-such-port", 38400, 'n', 1, 8));
   EXPECT_FALSE(serial.WriteLine("!0?\r"));
   std::string text;
-  int64_t start = clock.NowMs();
   EXPECT_FALSE(serial.ReadLine(60, 255, text));
-  EXPECT_GE(clock.NowMs() - start, 60);
+  EXPECT_EQ(clock.TotalSleptMs(), 60);
 }
 
 TEST(SerialTransportTest, VelocityMonitorReportsTheLastValueWhenItChanges) {
@@ -177,12 +244,13 @@ TEST(SerialTransportTest, VelocityMonitorReportsTheLastValueWhenItChanges) {
   LinkSettings settings;
   settings.VmonPort = "COM2";
   settings.ComDevice[1] = peer.Path();
+  peer.Watch();
   ASSERT_TRUE(monitor.Open(settings));
   peer.Send("V 1F\rV 2A \r");
-  clock.SleepMs(20);
+  peer.WaitArrived();
   EXPECT_EQ(monitor.Poll(), std::optional<int64_t>(0x2A));
   peer.Send("V2A\r");
-  clock.SleepMs(20);
+  peer.WaitArrived();
   EXPECT_EQ(monitor.Poll(), std::nullopt);  // unchanged
   EXPECT_EQ(ParseVmonLine("Vxyz"), std::nullopt);
 }
@@ -212,6 +280,14 @@ class Listener {
   int Port() const { return port_; }
   void Accept() { peer_ = accept(fd_, nullptr, nullptr); }
   void Send(const std::string& bytes) { send(peer_, bytes.data(), bytes.size(), 0); }
+  // Until the transport's side has taken everything sent: nothing is left
+  // unacknowledged here.
+  void WaitDelivered() {
+    int unacknowledged = 0;
+    while (ioctl(peer_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   std::string Received() {
     char buffer[256];
     ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
@@ -259,24 +335,46 @@ TEST(LanTransportTest, TimeOutLosesTheLastCharacterAndALateAnswerIsThrownAwayByT
   EXPECT_FALSE(lan.ReadLine(50, 255, text));
   EXPECT_EQ(text, "0A");
   listener.Send("9LATE\r");
-  clock.SleepMs(20);
+  listener.WaitDelivered();
   lan.WriteLine("!1P4\r");
   listener.Send("0:1\r");
   EXPECT_TRUE(lan.ReadLine(300, 255, text));
   EXPECT_EQ(text, "0:1");
 }
 
+// A write right after a read that took everything need not look for unasked
+// input; one that comes later still throws away what arrived after the read.
+TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
+  Listener listener;
+  AdvancingClock clock;
+  LanTransport lan(clock);
+  ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
+  listener.Accept();
+  std::string text;
+  for (const char* answer : {"0IP\r", "0:1\r"}) {
+    ASSERT_TRUE(lan.WriteLine("!0?\r"));
+    listener.Send(answer);
+    ASSERT_TRUE(lan.ReadLine(300, 255, text));
+    EXPECT_EQ(text + "\r", answer);
+    listener.Send("9LATE\r");
+    listener.WaitDelivered();
+    clock.Advance(kInputQuietMs + 1);
+  }
+}
+
 TEST(LanTransportTest, PeerThatHangsUpEndsTheConnection) {
   Listener listener;
-  SystemClock clock;
+  StoppableClock clock;
   LanTransport lan(clock);
   ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
   listener.Accept();
   listener.Hangup();
+  // With time standing still a read that waited for its time-out instead of
+  // seeing the hang-up would never come back: what cannot come is not
+  // waited for.
+  clock.Stop();
   std::string text;
-  int64_t start = clock.NowMs();
   EXPECT_FALSE(lan.ReadLine(300, 255, text));
-  EXPECT_LT(clock.NowMs() - start, 300);  // no need to wait for what cannot come
   EXPECT_FALSE(lan.IsOpen());
   EXPECT_FALSE(lan.WriteLine("!0?\r"));
 }

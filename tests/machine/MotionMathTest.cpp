@@ -184,8 +184,8 @@ TEST(PositionAnswerTest, ReadsFourCountsAndTurnsZ) {
 }
 
 TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
-  MachineState state;  // travel 180 x 120, Z down to -50
-  state.RefBodGlob = {10, 20, -5, 0};
+  // Travel 180 x 120, Z down to -50; work zero at machine (10, 20, -5).
+  const TravelSpace space{{180, 120, -50, 360}, {{10, 20, -5, 0}, {}}};
   struct Case {
     const char* what;
     Vec4 min, max;
@@ -205,9 +205,9 @@ TEST(TravelCheckTest, DataMustStayWithinTheTravel) {
     extent.Valid = true;
     extent.Min = c.min;
     extent.Max = c.max;
-    EXPECT_EQ(DataFitsTravel(extent, state), c.fits) << c.what;
+    EXPECT_EQ(DataFitsTravel(extent, space), c.fits) << c.what;
   }
-  EXPECT_TRUE(DataFitsTravel(NcExtent{}, state));  // nothing to check
+  EXPECT_TRUE(DataFitsTravel(NcExtent{}, space));  // nothing to check
 }
 
 // A program about to run is checked from where the machine stands: an arc
@@ -218,20 +218,19 @@ TEST(TravelCheckTest, ProgramIsCheckedFromTheMachinePositionArcsIncluded) {
   testing::FakeClock clock;
   testing::ScriptedOperator op;
   TLog log(paths, clock, &op);
-  MachineState state;
-  state.Limit = {400, 400, -50, 360};
-  state.MachinePos = {50, 100, 0, 0};  // work coordinates are machine ones here
+  const TravelSpace space{{400, 400, -50, 360}, {}};  // work coordinates are machine ones
+  const Vec4 machinePos{50, 100, 0, 0};
   NcProgram program;
   // Clockwise from (50, 100) round (50, 200) to (50, 300): out to X -50.
   program.Append("N1 G2 X50.0 Y300.0 Z0.0 I50.0 J200.0");
   program.Append("N2 G0 X60.0 Y60.0 Z-1.0");
   op.Expect("Strojní dráhy mimo prostor stroje");
-  EXPECT_FALSE(CheckProgramInTravel(program, state, op, log));
+  EXPECT_FALSE(CheckProgramInTravel(program, space, machinePos, op, log));
   EXPECT_EQ(testing::LoggedEvents(dir).back(), "Error:Data out of limits");
   // Counter-clockwise the same arc stays inside.
   NcProgram inside;
   inside.Append("N1 G3 X50.0 Y300.0 Z0.0 I50.0 J200.0");
-  EXPECT_TRUE(CheckProgramInTravel(inside, state, op, log));
+  EXPECT_TRUE(CheckProgramInTravel(inside, space, machinePos, op, log));
 }
 
 }  // namespace

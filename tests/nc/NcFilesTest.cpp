@@ -8,7 +8,6 @@
 #include "base/Paths.h"
 #include "drawing/Entity.h"
 #include "link/UniLog.h"
-#include "shell/MachineState.h"
 #include "tests/nc/ProgramLines.h"
 #include "tests/support/EventLog.h"
 #include "tests/support/FakeClock.h"
@@ -24,6 +23,26 @@ using testing::ProgramLines;
 using testing::ScriptedOperator;
 using testing::TempDir;
 
+// What a load and a save read and fill, as the state record holds it.
+struct Record {
+  tessil::NcProgram NcProgram;
+  GcodeConfig GcodeCfg;
+  uint8_t WorkPlane = 1;
+  bool GcodeNoAFeed = true;
+  std::string DataName;
+  EntityList MainList;
+  EntityList WorkList;
+  LayerTable Layers;
+  ToolTable Tools;
+  std::string DataDir3D;
+
+  // Work and machine coordinates the same, the machine at the origin.
+  NcDocument Doc() {
+    return {NcProgram, GcodeCfg, WorkPlane, GcodeNoAFeed, DataName, MainList,
+            WorkList,  Layers,   Tools,     DataDir3D,    {},       {}};
+  }
+};
+
 class NcFilesTest : public ::testing::Test {
  protected:
   NcFilesTest() : paths_(dir_.Path()), log_(paths_, clock_, &op_) {
@@ -31,7 +50,7 @@ class NcFilesTest : public ::testing::Test {
     dir_.Enter();  // Control.nc goes to the working folder
   }
 
-  std::vector<std::string> Program() const { return ProgramLines(state_.NcProgram); }
+  std::vector<std::string> Program() const { return ProgramLines(record_.NcProgram); }
   std::vector<std::string> Events() const { return LoggedEvents(dir_); }
 
   TempDir dir_;
@@ -39,12 +58,13 @@ class NcFilesTest : public ::testing::Test {
   FakeClock clock_;
   ScriptedOperator op_;
   TLog log_;
-  MachineState state_;
+  Record record_;
 };
 
 TEST_F(NcFilesTest, LoadTranslatesAndWritesTheControlCopy) {
   dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\nG40\r\n");
-  Reload3DResult result = Reload3D(state_, (dir_ / "Part").string(), paths_, op_, log_);  // ".nc" added
+  Reload3DResult result =
+      Reload3D(record_.Doc(), (dir_ / "Part").string(), paths_, op_, log_);  // ".nc" added
   EXPECT_TRUE(result.loaded);
   EXPECT_EQ(result.outcome.status, TranslateStatus::Completed);
   EXPECT_EQ(result.ignored, (std::vector<std::string>{"G40"}));
@@ -55,8 +75,8 @@ TEST_F(NcFilesTest, LoadTranslatesAndWritesTheControlCopy) {
 }
 
 TEST_F(NcFilesTest, MissingFileLoadsNothingAndSaysNothing) {
-  state_.NcProgram.Append("N1 T1");
-  Reload3DResult result = Reload3D(state_, (dir_ / "None.nc").string(), paths_, op_, log_);
+  record_.NcProgram.Append("N1 T1");
+  Reload3DResult result = Reload3D(record_.Doc(), (dir_ / "None.nc").string(), paths_, op_, log_);
   EXPECT_FALSE(result.loaded);
   EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Control.nc"));
@@ -65,27 +85,27 @@ TEST_F(NcFilesTest, MissingFileLoadsNothingAndSaysNothing) {
 // A file that is there and cannot be read is reported; the program, its
 // tool names and the control copy stay as they were.
 TEST_F(NcFilesTest, UnreadableFileIsReportedAndTheProgramStays) {
-  state_.NcProgram.Append("N1 T1");
-  state_.Tools[0].JmNastroje = "drill";
+  record_.NcProgram.Append("N1 T1");
+  record_.Tools[0].JmNastroje = "drill";
   dir_.WriteBytes("Control.nc", "N1 T1\r\n");
   std::filesystem::create_directory(dir_ / "Part.nc");
   op_.Expect("Chyba čtení souboru " + (dir_ / "Part.nc").string() + ": Is a directory");
-  Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
+  Reload3DResult result = Load3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_);
   EXPECT_FALSE(result.loaded);
   ASSERT_TRUE(result.error);
   EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
-  EXPECT_EQ(state_.Tools[0].JmNastroje, "drill");
+  EXPECT_EQ(record_.Tools[0].JmNastroje, "drill");
   EXPECT_EQ(dir_.ReadBytes("Control.nc"), "N1 T1\r\n");
   EXPECT_EQ(Events().back(), "Error:Data3D Read");
 }
 
 TEST_F(NcFilesTest, FileWithoutReadPermissionIsReportedAndTheProgramStays) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000; the folder case stands in";
-  state_.NcProgram.Append("N1 T1");
+  record_.NcProgram.Append("N1 T1");
   dir_.WriteBytes("Part.nc", "T2\r\nG0 X1 Y2 Z3\r\n");
   std::filesystem::permissions(dir_ / "Part.nc", std::filesystem::perms::none);
   op_.Expect("Permission denied");
-  EXPECT_FALSE(Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_).loaded);
+  EXPECT_FALSE(Reload3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_).loaded);
   EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1"}));
 }
 
@@ -94,7 +114,7 @@ TEST_F(NcFilesTest, FileWithoutReadPermissionIsReportedAndTheProgramStays) {
 TEST_F(NcFilesTest, ControlCopyNeverGoesOverTheFileBeingRead) {
   const std::string gcode = "T1\r\nG0 X1 Y2 Z3\r\n";
   dir_.WriteBytes("Control.nc", gcode);
-  Reload3DResult result = Reload3D(state_, "Control.nc", paths_, op_, log_);
+  Reload3DResult result = Reload3D(record_.Doc(), "Control.nc", paths_, op_, log_);
   EXPECT_TRUE(result.loaded);
   EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0"}));
   EXPECT_EQ(dir_.ReadBytes("Control.nc"), gcode);
@@ -107,11 +127,12 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
       "Neúplně definovaný první pojezd po výměně nástroje T2\r\n"
       "Má být např: G0 X30 Y20 Z10\r\nNějaká souřadnice chybí.");
   std::vector<std::string> texts;
-  Reload3DResult result = Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_,
-                                   [&texts](const std::string& text, int) {
-                                     texts.push_back(text);
-                                     return true;
-                                   });
+  Reload3DResult result =
+      Reload3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_,
+               [&texts](const std::string& text, int) {
+                 texts.push_back(text);
+                 return true;
+               });
   EXPECT_EQ(result.outcome.status, TranslateStatus::IncompleteFirstMove);
   EXPECT_EQ(dir_.ReadLines("Control.nc"),
             (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0", "N3 T2"}));
@@ -123,21 +144,21 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
 
 TEST_F(NcFilesTest, LoadShowsACompletedProgramAndKeepsTheViewOfAStoppedOne) {
   dir_.WriteBytes("Part.nc", "T4 (engraver)\r\nG0 X0 Y0 Z1\r\nG1 Z-1\r\nG1 X10\r\n");
-  state_.Tools[0].JmNastroje = "old name";
-  state_.WorkPlane = 3;
-  state_.Layers[7].Machine = state_.Layers[7].UsedByProgram = true;
-  Append(state_.MainList, std::make_unique<PointEntity>());  // a drawing loaded before
-  Reload3DResult result = Load3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
-  EXPECT_TRUE(state_.MainList.Empty());  // the loaded data is an NC program now
-  EXPECT_EQ(state_.WorkPlane, 1);
-  EXPECT_EQ(state_.Tools[0].JmNastroje, "???");  // names from before are gone
-  EXPECT_EQ(state_.Tools[3].JmNastroje, "engraver");
-  EXPECT_TRUE(state_.Layers[4].Machine);
-  EXPECT_TRUE(state_.Layers[4].UsedByProgram);
-  EXPECT_FALSE(state_.Layers[7].Machine);
-  EXPECT_FALSE(state_.Layers[7].UsedByProgram);
-  ASSERT_FALSE(state_.WorkList.Empty());
-  EXPECT_EQ(state_.WorkList.Head->Layer, 4);
+  record_.Tools[0].JmNastroje = "old name";
+  record_.WorkPlane = 3;
+  record_.Layers[7].Machine = record_.Layers[7].UsedByProgram = true;
+  Append(record_.MainList, std::make_unique<PointEntity>());  // a drawing loaded before
+  Reload3DResult result = Load3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_TRUE(record_.MainList.Empty());  // the loaded data is an NC program now
+  EXPECT_EQ(record_.WorkPlane, 1);
+  EXPECT_EQ(record_.Tools[0].JmNastroje, "???");  // names from before are gone
+  EXPECT_EQ(record_.Tools[3].JmNastroje, "engraver");
+  EXPECT_TRUE(record_.Layers[4].Machine);
+  EXPECT_TRUE(record_.Layers[4].UsedByProgram);
+  EXPECT_FALSE(record_.Layers[7].Machine);
+  EXPECT_FALSE(record_.Layers[7].UsedByProgram);
+  ASSERT_FALSE(record_.WorkList.Empty());
+  EXPECT_EQ(record_.WorkList.Head->Layer, 4);
   EXPECT_TRUE(result.extent.Valid);
   EXPECT_EQ(result.extent.Max.X, 10);
   EXPECT_EQ(result.extent.Min.Z, -1);
@@ -145,51 +166,51 @@ TEST_F(NcFilesTest, LoadShowsACompletedProgramAndKeepsTheViewOfAStoppedOne) {
 
   dir_.WriteBytes("Broken.nc", "T5\r\nG1 X1\r\n");
   op_.Expect("Neúplně definovaný první pojezd po výměně nástroje T5");
-  Reload3D(state_, (dir_ / "Broken.nc").string(), paths_, op_, log_);
-  EXPECT_EQ(state_.WorkList.Head->Layer, 4);  // the view of the program before
-  EXPECT_FALSE(state_.Layers[5].UsedByProgram);
+  Reload3D(record_.Doc(), (dir_ / "Broken.nc").string(), paths_, op_, log_);
+  EXPECT_EQ(record_.WorkList.Head->Layer, 4);  // the view of the program before
+  EXPECT_FALSE(record_.Layers[5].UsedByProgram);
   EXPECT_EQ(Program(), (std::vector<std::string>{"N1 T5"}));
 }
 
 TEST_F(NcFilesTest, SaveWritesTheTranslatedProgramNotTheGcode) {
   dir_.WriteBytes("Part.nc", "T1\r\nG0 X1 Y2 Z3\r\n");
-  Reload3D(state_, (dir_ / "Part.nc").string(), paths_, op_, log_);
-  EXPECT_TRUE(Save3D(state_, (dir_ / "Copy").string(), op_, log_));
+  Reload3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_);
+  EXPECT_TRUE(Save3D(record_.Doc(), (dir_ / "Copy").string(), op_, log_));
   EXPECT_EQ(dir_.ReadBytes("Copy.nc"), "N1 T1\r\nN2 G0 X1.0 Y2.0 Z3.0 A0.0\r\n");
-  EXPECT_EQ(state_.DataName, "Copy");
+  EXPECT_EQ(record_.DataName, "Copy");
   EXPECT_EQ(Events().back(), "Data3D Save:" + (dir_ / "Copy").string());
 }
 
 TEST_F(NcFilesTest, SaveRefusesOtherExtensionsAndAsksBeforeOverwriting) {
-  state_.NcProgram.Append("N1 T1");
+  record_.NcProgram.Append("N1 T1");
   op_.Expect("Chybná přípona pro uložení, neuloženo.");
-  EXPECT_FALSE(Save3D(state_, (dir_ / "Part.txt").string(), op_, log_));
+  EXPECT_FALSE(Save3D(record_.Doc(), (dir_ / "Part.txt").string(), op_, log_));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Part.txt"));
   EXPECT_EQ(Events().back(), "Error:Data3D Save ext");
 
   dir_.WriteBytes("Part.NC", "old\r\n");
   op_.Expect("Přepsat soubor ?", kButtonNo);
-  EXPECT_FALSE(Save3D(state_, (dir_ / "Part.NC").string(), op_, log_));
+  EXPECT_FALSE(Save3D(record_.Doc(), (dir_ / "Part.NC").string(), op_, log_));
   EXPECT_EQ(dir_.ReadBytes("Part.NC"), "old\r\n");
   op_.Expect("Přepsat soubor ?", kButtonYes);
-  EXPECT_TRUE(Save3D(state_, (dir_ / "Part.NC").string(), op_, log_));
+  EXPECT_TRUE(Save3D(record_.Doc(), (dir_ / "Part.NC").string(), op_, log_));
   EXPECT_EQ(dir_.ReadBytes("Part.NC"), "N1 T1\r\n");
 }
 
 // The previous file becomes the backup; a write that cannot finish (a full
 // disk) leaves it whole.
 TEST_F(NcFilesTest, SaveKeepsThePreviousFileAsBackupAndWholeOnAFailedWrite) {
-  state_.NcProgram.Append("N1 T1");
+  record_.NcProgram.Append("N1 T1");
   dir_.WriteBytes("Part.nc", "operator's program\r\n");
   op_.Expect("Přepsat soubor ?", kButtonYes);
-  EXPECT_TRUE(Save3D(state_, (dir_ / "Part.nc").string(), op_, log_));
+  EXPECT_TRUE(Save3D(record_.Doc(), (dir_ / "Part.nc").string(), op_, log_));
   EXPECT_EQ(dir_.ReadBytes("Part.nc"), "N1 T1\r\n");
   EXPECT_EQ(dir_.ReadBytes("Part.bak"), "operator's program\r\n");
 
   std::filesystem::create_directories(dir_ / "Part.nc.new" / "busy");
-  state_.NcProgram.Append("N2 T2");
+  record_.NcProgram.Append("N2 T2");
   op_.Expect("Přepsat soubor ?", kButtonYes).Expect("Chyba zápisu souboru");
-  EXPECT_FALSE(Save3D(state_, (dir_ / "Part.nc").string(), op_, log_));
+  EXPECT_FALSE(Save3D(record_.Doc(), (dir_ / "Part.nc").string(), op_, log_));
   EXPECT_EQ(dir_.ReadBytes("Part.nc"), "N1 T1\r\n");
   EXPECT_EQ(dir_.ReadBytes("Part.bak"), "operator's program\r\n");
 }

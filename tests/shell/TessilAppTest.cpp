@@ -12,6 +12,7 @@
 #include "drawing/ToolsBlock.h"
 #include "link/Framing.h"
 #include "shell/PosFormat.h"
+#include "shell/StateSlices.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
 #include "tests/support/EventLog.h"
@@ -423,7 +424,7 @@ TEST_F(TessilAppTest, AutoSaveAtTheEndMakesThePreviousFileTheBackup) {
   std::string joined;
   for (const std::string& line : backup) joined += line + "\r\n";
   EXPECT_EQ(joined, kOlderCfg);
-  EXPECT_EQ(dir_.ReadLines("Default.cfg"), ParamLines(state_));
+  EXPECT_EQ(dir_.ReadLines("Default.cfg"), ParamLines(ConfigSlice(state_)));
   std::vector<std::string> events = LoggedEvents(dir_);
   auto save = std::find(events.begin(), events.end(), "MachineParam AutoSaveProgEnd");
   ASSERT_NE(save, events.end());

@@ -1,0 +1,2 @@
+// Still on its way onto its own slices.
+#include "shell/MachineState.h"

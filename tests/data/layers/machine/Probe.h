@@ -1,0 +1,3 @@
+// The core asking for a window.
+#include "drawing/Vec4.h"
+#  include <QDialog>

@@ -1,0 +1,3 @@
+// A window may include what it shows.
+#include <QWidget>
+#include "shell/MachineState.h"
