@@ -354,7 +354,6 @@ bool Interrupts::ResendRest(Engine& engine, const Level& level, int64_t shift) {
   // as it went, in the frame of the new work zero.
   engine.Log().Add(";=== Zbytek pohybu znovu ===");
   if (!engine.IpOk("D")) return false;
-  EngineState& run = engine.Run();
   for (const SentMove& move : level.rest) {
     Steps4 to = move.to;
     to[2] += shift;
