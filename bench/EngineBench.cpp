@@ -30,6 +30,7 @@
 #include "bench/BenchSim.h"
 #include "link/Controller.h"
 #include "machine/Engine.h"
+#include "shell/MachineState.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
   state.Link.Baud = 115200;
   state.Limit = {400, 400, -100, 360};
   state.ParkPos = {100, 100, -10, 0};
-  tessil::TransportFactory system = tessil::SystemTransports(clock, nullptr, &pump);
+  tessil::TransportFactory system = tessil::SystemTransports(clock, nullptr);
   tessil::ControllerLink link(state.Link, state.Line, log, paths, clock, &op, &pump,
                               [&](tessil::LinkKind kind) -> std::unique_ptr<tessil::LinkTransport> {
                                 return std::make_unique<TimedTransport>(system(kind), waits);

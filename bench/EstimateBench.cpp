@@ -40,6 +40,7 @@
 #include "shell/Toolpaths.h"
 #include "sim/ControllerSim.h"
 #include "sim/LoopbackTransport.h"
+#include "shell/MachineState.h"
 
 namespace tessil {
 namespace {

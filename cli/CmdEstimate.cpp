@@ -26,6 +26,7 @@
 #include "nc/NcInput.h"
 #include "shell/StateSlices.h"
 #include "shell/Toolpaths.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -167,13 +168,12 @@ int Estimate(const std::vector<std::string>& args) {
     }
     source = "drawing";
   } else {
-    std::vector<std::string> ignored;
-    std::vector<std::string> warnings;
-    GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
-                 state.WorkPlane, state.GcodeNoAFeed,     ignored};
     const NcInputKind kind =
         LowerExtension(input) == ".ncp" ? NcInputKind::Ncp : NcInputKind::Gcode;
-    const NcInputOutcome outcome = TranslateNcInput(input, kind, job, warnings, paths, op, log);
+    NoPump pump;
+    Workshop shop(state, log, paths, clock, op, pump);
+    const OpResult<TranslateResult> read = shop.Translate(input, kind);
+    const NcInputOutcome& outcome = read->Outcome;
     if (outcome.status == TranslateStatus::IncompleteFirstMove) {
       std::cerr << "tessil-cli estimate: " << FirstMoveRefusal(outcome) << '\n';
     }

@@ -36,16 +36,14 @@
 #include "cli/DrawingJob.h"
 #include "cli/RunControls.h"
 #include "cli/RunProgress.h"
-#include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
-#include "machine/Interrupt.h"
-#include "machine/RefMove.h"
 #include "machine/TravelCheck.h"
 #include "nc/NcFiles.h"
 #include "shell/MachineState.h"
 #include "shell/PosFormat.h"
 #include "shell/StateSlices.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -69,8 +67,11 @@ struct RunEnd {
 
 RunEnd EndOfRun(RunResult result, bool interrupted, bool stopRequested, bool endedAtToolChange,
                 bool unasked) {
-  if (result == RunResult::LinkFailed && endedAtToolChange) return {"ended", unasked ? 1 : 0};
-  if (result == RunResult::LinkFailed && interrupted) {
+  // The engine ends a run stopped at an interrupt as Interrupted, one the
+  // link failed under as LinkFailed; either may follow an operator's choice.
+  const bool stopped = result == RunResult::LinkFailed || result == RunResult::Interrupted;
+  if (stopped && endedAtToolChange) return {"ended", unasked ? 1 : 0};
+  if (stopped && interrupted) {
     return stopRequested ? RunEnd{"ended", 0} : RunEnd{"interrupted", 1};
   }
   switch (result) {
@@ -82,6 +83,8 @@ RunEnd EndOfRun(RunResult result, bool interrupted, bool stopRequested, bool end
       return {"LinkFailed", 1};
     case RunResult::Refused:
       return {"refused", 1};
+    case RunResult::Interrupted:
+      return {"interrupted", 1};
   }
   return {"?", 1};
 }
@@ -131,11 +134,11 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   RunProgress progress(clock, std::cerr, isatty(STDERR_FILENO) != 0,
                        [] { return RunProgress::TerminalColumns(STDERR_FILENO); });
   ConsoleStop pump(state, clock, progress, sigints);
-  ControllerLink link(state.Link, state.Line, log, paths, clock, &op, &pump);
+  Workshop shop(state, log, paths, clock, op, pump);
   state.Line.ShowLinkErrors = true;
   state.Line.LinkOnline = true;
   std::cerr << "tessil-cli run: " << ConnectingLine(state.Link) << std::endl;
-  if (!link.ConnectController()) {
+  if (!*shop.Connect()) {
     std::cerr << "tessil-cli run: " << NoAnswerLine(state.Link) << '\n';
     return 1;
   }
@@ -146,24 +149,21 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   ConsoleInterruptDialog intrDialog(
       state, onInterrupt, interactive, [&progress] { progress.Finish(); }, sigints);
   ConsoleGlobalZ globalZ;
-  Interrupts interrupts(intrDialog, interactive ? &globalZ : nullptr);
+  shop.SetInterruptDialog(&intrDialog, interactive ? &globalZ : nullptr);
   EngineSeams seams;
   seams.face = &progress;
   seams.view = &progress;
-  seams.interrupts = &interrupts;
   seams.toolChange = &toolChange;
-  Engine engine(state, link, log, paths, clock, op, pump, seams);
+  shop.SetSeams(seams);
+  Engine& engine = shop.GetEngine();
   state.Engine.SpindleSpeed = state.Params.MinOtacky;
   state.Engine.RapidSpeed = state.Params.DefaultRychloposuv;
-  engine.ReadSpindleUnitId();
   engine.StableRead();
 
   // The program as Tessil loads it, from where the machine stands.
   state.WorkPlane = 1;
   std::vector<std::string> ignored;
-  GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
-               state.WorkPlane, state.GcodeNoAFeed,     ignored};
-  TranslateOutcome outcome = LoadRunProgram(file, job, state, paths, clock, op, log);
+  TranslateOutcome outcome = LoadRunProgram(file, shop, ignored, state, paths, clock, op, log);
   if (outcome.status == TranslateStatus::IncompleteFirstMove) ReportFirstMove("run", outcome, log);
   if (!ignored.empty()) {
     std::cerr << "Ignorované Gkódy:\n";
@@ -172,7 +172,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
   int status = 1;
   if (outcome.Stopped()) {
     PrintRunResult("refused", state.MachinePos);
-    link.DisconnectController();
+    shop.Disconnect();
     return 1;
   }
   if (state.NcProgram.Empty()) {
@@ -184,20 +184,21 @@ int RunProgramCommand(const std::vector<std::string>& args) {
     // Ctrl+C from here on ends the run, also when it comes during the reference.
     std::signal(SIGINT, OnInterrupt);
     state.Engine.RunContinuous = true;
-    bool ready = (!reference || ReferenceAndPark(engine)) && !pump.Requested();
+    bool ready = (!reference || *shop.Reference()) && !pump.Requested();
     if (ready) {
       log.Event("Cycle Start");
       log.Clear();  // "c:\Obrab.log" holds this run
       progress.SetProgramLines(state.NcProgram.Size());
-      RunResult result = engine.RunProgram(state.NcProgram);
+      RunResult result = *shop.Run();
       progress.Finish();
       // The last moves may still run: the position once the machine stands
       // (after a failure, the last one read).
-      if (result != RunResult::LinkFailed) engine.StableRead();
-      const RunEnd end = EndOfRun(result, interrupts.EndedBy().has_value(), pump.Requested(),
-                                  toolChange.Ended(), toolChange.EndedUnasked());
+      if (result != RunResult::LinkFailed && result != RunResult::Interrupted) engine.StableRead();
+      const bool endedAtInterrupt = shop.EndedAtInterrupt().has_value();
+      const RunEnd end = EndOfRun(result, endedAtInterrupt, pump.Requested(), toolChange.Ended(),
+                                  toolChange.EndedUnasked());
       PrintRunResult(end.word, state.MachinePos);
-      if (result == RunResult::LinkFailed && !interrupts.EndedBy() && !toolChange.Ended()) {
+      if (result == RunResult::LinkFailed && !endedAtInterrupt && !toolChange.Ended()) {
         std::cerr << "tessil-cli run: " << LinkFailedLine(state.Link) << std::endl;
       }
       log.Event("Cycle End");
@@ -211,7 +212,7 @@ int RunProgramCommand(const std::vector<std::string>& args) {
     PrintRunResult("refused", state.MachinePos);
   }
   std::fflush(stdout);
-  link.DisconnectController();
+  shop.Disconnect();
   return status;
 }
 

@@ -18,9 +18,9 @@
 #include "cli/CliMessages.h"
 #include "cli/CliSetup.h"
 #include "cli/ConsoleOperator.h"
-#include "link/Controller.h"
 #include "link/UniLog.h"
 #include "shell/MachineState.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -63,19 +63,20 @@ int RunSend(const std::vector<std::string>& args) {
 
   SystemClock clock;
   TLog log(paths, clock, &op);
-  ControllerLink link(state.Link, state.Line, log, paths, clock, &op, nullptr);
+  NoPump pump;
+  Workshop shop(state, log, paths, clock, op, pump);
   state.Line.ShowLinkErrors = true;
   std::cerr << "tessil-cli send: " << ConnectingLine(state.Link) << std::endl;
-  if (!link.ConnectController()) {
+  if (!*shop.Connect(false)) {
     std::cerr << "tessil-cli send: " << NoAnswerLine(state.Link) << '\n';
-    link.DisconnectController();
+    shop.Disconnect();
     return 1;
   }
   state.Line.BlockEnabled = blocks;
 
   // Commands and answers are wire text (Windows-1250); the terminal takes UTF-8.
   auto send = [&](const std::string& command) {
-    int code = link.SendCommand(command);
+    int code = *shop.SendCommand(command);
     std::cout << (command.empty() ? "\"\"" : Cp1250ToUtf8(command)) << '\t' << code << '\t'
               << Cp1250ToUtf8(state.Line.LastAnswer);
     if (state.Line.LinkFailed) std::cout << "\tLinkFailed";
@@ -94,7 +95,7 @@ int RunSend(const std::vector<std::string>& args) {
   if (trace) {
     log.ForEachLine([](const std::string& line) { std::cerr << DumpLine(line) << '\n'; });
   }
-  link.DisconnectController();
+  shop.Disconnect();
   return good ? 0 : 1;
 }
 

@@ -27,6 +27,7 @@
 #include "nc/NcInput.h"
 #include "shell/MachineState.h"
 #include "shell/StateSlices.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -82,21 +83,23 @@ int Translate(const std::vector<std::string>& args) {
   TranslateProgress progress;
   if (terminal) {
     progress = [&shown](int percent) {
-      if (percent == shown) return;
+      if (percent == shown) return true;
       shown = percent;
       std::fprintf(stderr, "\rNačítám soubor %3d %%", percent);
       std::fflush(stderr);
+      return true;
     };
   }
 
-  std::vector<std::string> ignored;
-  GcodeJob job{state.GcodeCfg,  GcodeSettingsOf(state), state.NcProgram,
-               state.WorkPlane, state.GcodeNoAFeed,     ignored};
   NcInputKind kind = fc16                              ? NcInputKind::Fc16
                      : LowerExtension(input) == ".ncp" ? NcInputKind::Ncp
                                                        : NcInputKind::Gcode;
-  std::vector<std::string> warnings;
-  NcInputOutcome outcome = TranslateNcInput(input, kind, job, warnings, paths, op, log, progress);
+  NoPump pump;
+  Workshop shop(state, log, paths, clock, op, pump);
+  OpResult<TranslateResult> read = shop.Translate(input, kind, progress);
+  const NcInputOutcome& outcome = read->Outcome;
+  const std::vector<std::string>& ignored = read->Ignored;
+  const std::vector<std::string>& warnings = read->Warnings;
   if (terminal && shown >= 0) std::fprintf(stderr, "\r%*s\r", 24, "");
   if (outcome.status == TranslateStatus::Missing) {
     // Gone or locked since the look above: nothing was read.

@@ -132,7 +132,7 @@ std::optional<IntrChoice> ConsoleInterruptDialog::ReadKey(const InterruptRequest
 }
 
 void ConsoleGlobalZ::Show(Engine& engine) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   std::cerr << IntrChoiceLabel(IntrChoice::NewGlobalZ) << " [mm] (" << PosFormat(state.RefBodGlob.Z)
             << "): " << std::flush;
   std::string text;

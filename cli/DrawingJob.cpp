@@ -74,9 +74,14 @@ bool LoadDrawingJob(MachineState& state, const std::string& file, const DrawingJ
   return true;
 }
 
-TranslateOutcome LoadRunProgram(const std::string& file, GcodeJob& job, MachineState& state,
+TranslateOutcome LoadRunProgram(const std::string& file, Workshop& shop,
+                                std::vector<std::string>& ignored, MachineState& state,
                                 const Paths& paths, Clock& clock, Operator& op, TLog& log) {
-  if (!IsDrawingFile(file)) return TranslateGcodeFile(file, job, paths, op, log, {});
+  if (!IsDrawingFile(file)) {
+    OpResult<TranslateResult> read = shop.Translate(file, NcInputKind::Gcode);
+    ignored = read->Ignored;
+    return read->Outcome;
+  }
   TranslateOutcome outcome;
   if (!LoadDrawingJob(state, file, {}, paths, op, log, "run")) {
     outcome.status = TranslateStatus::LineRefused;

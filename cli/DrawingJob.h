@@ -14,6 +14,7 @@
 #include "link/UniLog.h"
 #include "nc/UniGcode.h"
 #include "shell/MachineState.h"
+#include "workshop/Workshop.h"
 
 namespace tessil::cli {
 
@@ -37,11 +38,13 @@ bool LoadDrawingJob(MachineState& state, const std::string& file, const DrawingJ
                     const Paths& paths, Operator& op, TLog& log, std::string_view command);
 
 // `tessil-cli run`'s program: a drawing is loaded and generated from where
-// the machine stands, anything else translated into job.Program. A
+// the machine stands, anything else translated as G-code by `shop` into the
+// loaded program (the lines not understood into `ignored`). A
 // drawing that cannot be read or generated whole stops the run
 // (LineRefused, the operator told); one that machines nothing leaves the
 // program empty.
-TranslateOutcome LoadRunProgram(const std::string& file, GcodeJob& job, MachineState& state,
+TranslateOutcome LoadRunProgram(const std::string& file, Workshop& shop,
+                                std::vector<std::string>& ignored, MachineState& state,
                                 const Paths& paths, Clock& clock, Operator& op, TLog& log);
 
 // Reads "--layers 4,5" into tool numbers 1..64; false for anything else.

@@ -22,7 +22,8 @@ set(rules
   "nc|^shell/|a reader takes the slice it fills, not the state record"
   "config|^shell/|a reader takes the slice it fills, not the state record"
   "machine|^shell/|the engine takes its own state, not the state record"
-  "drawing,link,nc,config,machine,sim,terminal|^Q|/ui/|the core knows no window")
+  "workshop|^(shell|cli)/|the operations serve the window and tessil-cli and know neither"
+  "drawing,link,nc,config,machine,workshop,sim,terminal|^Q|/ui/|the core knows no window")
 
 # Files still on their way onto their own slices; each leaves this list as it
 # stops including the state record.

@@ -51,7 +51,7 @@ ControllerLink::ControllerLink(const LinkSettings& settings, LinkState& state, T
       clock_(clock),
       op_(op),
       pump_(pump),
-      factory_(transports ? std::move(transports) : SystemTransports(clock, op, pump)) {}
+      factory_(transports ? std::move(transports) : SystemTransports(clock, op)) {}
 
 ControllerLink::~ControllerLink() {
   for (auto& transport : transports_) {
@@ -77,7 +77,6 @@ bool ControllerLink::ConnectController() {
   state_.OutputByte = 0xFF;
   state_.Requests = MoveRequests{};
   DropBlock();
-  state_.BlockPending = false;
   ipLastKnown_ = false;
   owed_.clear();
   state_.LinkOnline = false;
@@ -601,6 +600,16 @@ int ControllerLink::BlockLength() const {
 void ControllerLink::DropBlock() {
   state_.BlockCount = 0;
   state_.BlockTable.clear();
+  state_.BlockPending = false;
+}
+
+int ControllerLink::FlushBlock(bool kept) {
+  if (kept ? !state_.BlockPending : state_.BlockCount == 0 || state_.BlockPending) {
+    return LinkCode::Done;
+  }
+  const int code = SendCommand("");
+  if (code != LinkCode::Done && code != LinkCode::Busy) state_.LinkFailed = true;
+  return code;
 }
 
 int ControllerLink::SendCommand(std::string_view command) {

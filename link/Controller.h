@@ -95,8 +95,10 @@ inline constexpr int LateAnswerMs = 1500;
 inline constexpr int SettleStepMs = 100;
 }  // namespace LinkTiming
 
-// The transports of this computer: serial port, USB bridge, TCP.
-TransportFactory SystemTransports(Clock& clock, Operator* op, Pump* pump);
+// The transports of this computer: serial port, USB bridge, TCP. They wait
+// on the clock; an application that keeps a window alive meanwhile makes its
+// own factory with the network transport's wait.
+TransportFactory SystemTransports(Clock& clock, Operator* op);
 
 class ControllerLink {
  public:
@@ -123,6 +125,13 @@ class ControllerLink {
   // LinkFailed and InterruptPending. An empty command sends a kept or open
   // block and nothing else.
   int SendCommand(std::string_view command);
+  // Sends the open block now, unless none is open or one is kept for the
+  // resume after an interrupt; with `kept`, the kept block goes again
+  // instead. The code of the send (Done when nothing went); any code but Done
+  // and Busy (the unit kept the block) leaves LinkFailed set.
+  int FlushBlock(bool kept = false);
+  // Forgets the open block and a kept one: nothing of them goes.
+  void DropBlock();
   // One command through repetition and recall, past any open block, which it
   // leaves as it is: the position poll, which also runs while a block waits.
   int SendUnblocked(std::string_view command) { return SendWithRecovery(command); }
@@ -166,7 +175,6 @@ class ControllerLink {
   int TransmitBlock();
   void AppendBlockEntry(std::string_view entry);
   void CloseBlock();
-  void DropBlock();
   // The number of table entries ("*S" included) at which an open block is
   // full: the configured limit, one less where that keeps the block from
   // ending like the last one the unit took.

@@ -34,7 +34,6 @@ bool LanTransport::Open(const LinkSettings& settings) {
 bool LanTransport::Open(const std::string& host, int port) {
   Close();
   for (int step = 0; step < kOpenSteps; ++step) {
-    if (pump_ != nullptr) pump_->ProcessMessages();
     if (TryConnect(host, port)) {
       // Connected: from now on reads block in the kernel up to their time-out
       // (one call per answer instead of a wait and a read), writes up to a second.
@@ -46,7 +45,11 @@ bool LanTransport::Open(const std::string& host, int port) {
       active_ = true;
       return true;
     }
-    clock_.SleepMs(kOpenStepMs);
+    if (wait_) {
+      wait_(kOpenStepMs);
+    } else {
+      clock_.SleepMs(kOpenStepMs);
+    }
   }
   DropSocket();
   return false;

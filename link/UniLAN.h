@@ -14,11 +14,11 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/Clock.h"
-#include "base/Pump.h"
 #include "link/LinkTransport.h"
 
 namespace tessil {
@@ -28,7 +28,10 @@ class LanTransport final : public LinkTransport {
   static constexpr int kOpenSteps = 100;
   static constexpr int kOpenStepMs = 100;
 
-  LanTransport(Clock& clock, Pump* pump) : clock_(clock), pump_(pump) {}
+  // `wait` waits between connection attempts (ms); without it the clock
+  // sleeps. An application passes the wait that lets its window run.
+  explicit LanTransport(Clock& clock, std::function<void(int ms)> wait = {})
+      : clock_(clock), wait_(std::move(wait)) {}
   ~LanTransport() override;
 
   // LanNameIP and LanPort of the settings.
@@ -53,7 +56,7 @@ class LanTransport final : public LinkTransport {
   bool WaitAndReceive(int waitMs, char* buffer, size_t size, ssize_t& got);
 
   Clock& clock_;
-  Pump* pump_;
+  std::function<void(int ms)> wait_;
   int fd_ = -1;
   bool active_ = false;
   int receiveTimeoutMs_ = -1;  // as last set on the socket

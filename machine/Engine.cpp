@@ -8,7 +8,7 @@
 
 namespace tessil {
 
-Engine::Engine(MachineState& state, ControllerLink& link, TLog& log, const Paths& paths,
+Engine::Engine(MachineRecord state, ControllerLink& link, TLog& log, const Paths& paths,
                Clock& clock, Operator& op, Pump& pump, EngineSeams seams)
     : state_(state), link_(link), log_(log), paths_(paths), clock_(clock), op_(op), pump_(pump) {
   SetSeams(seams);
@@ -50,7 +50,7 @@ void Engine::HandInterrupt() {
 // --- the run -------------------------------------------------------------------
 
 RunResult Engine::RunProgram(const NcProgram& program) {
-  aborted_ = false;
+  stop_ = {};
   EngineState& run = state_.Engine;
   const bool pumping = state_.Line.PumpMessages;
   state_.Line.PumpMessages = true;
@@ -63,10 +63,14 @@ RunResult Engine::RunProgram(const NcProgram& program) {
     if (!Stopped()) EndOfProgram();
   }
   program_ = nullptr;
-  RunResult result = state_.Line.LinkFailed ? RunResult::LinkFailed
-                     : aborted_             ? RunResult::Refused
-                     : ended                ? RunResult::Ended
-                                            : RunResult::Completed;
+  using Kind = StopReason::Kind;
+  const bool linkFault = state_.Line.LinkFailed || stop_.kind == Kind::LinkFault;
+  RunResult result = stop_.kind == Kind::OperatorEnd     ? RunResult::Interrupted
+                     : linkFault                         ? RunResult::LinkFailed
+                     : stop_.kind == Kind::RefusedTarget ? RunResult::Refused
+                     : ended                             ? RunResult::Ended
+                                                         : RunResult::Completed;
+  if (linkFault) Stop({Kind::LinkFault});
   RunEnd();
   run.Busy = false;
   state_.Line.PumpMessages = pumping;
@@ -75,20 +79,20 @@ RunResult Engine::RunProgram(const NcProgram& program) {
 
 bool Engine::RunStart() {
   EngineState& run = state_.Engine;
-  // 1.
+  // The debug files of the previous run go.
   if (log_.Debug()) {
     std::error_code ec;
     std::filesystem::remove(paths_.InExeDir(kDebugLogName), ec);
     std::filesystem::remove(paths_.InExeDir(kCornerLogName), ec);
   }
-  // 2.
+  // Blocks as the link settings say; none kept.
   state_.Line.BlockEnabled = state_.Link.BlockEnabled;
   state_.Line.BlockPending = false;
-  // 3.
+  // The on-line panel clear, no failure yet.
   face_->OnlineClear();
   state_.Line.LinkFailed = false;
   run.Busy = true;
-  // 4.
+  // The tool times of this run start.
   state_.ToolWorkTime.fill(0);
   run.RunStartS = run.ToolStartS = NowS();
   run.CurrentTool = 0;
@@ -96,17 +100,17 @@ bool Engine::RunStart() {
   run.StoredZ = state_.RefBodGlob.Z;
   run.WantSensorRef = true;
   run.ContinuePermission = true;
-  // 5.
+  // Overrides, feed, spindle speed and plane from their defaults.
   run.FeedOverride = 1;
   run.SpindleOverride = 1;
   run.Feed = state_.Params.DefaultPosuv;
   run.SpindleSpeed = state_.Params.DefaultRPM;
   run.Rapid = false;
   run.WorkPlane = 1;
-  // 6.
+  // The trace of the run starts.
   log_.Add(kTraceRunStart);
 
-  // 7.
+  // The controller prepared: travel limits, masks, parameters, outputs off.
   std::optional<std::string> limits = LimitsCommand();
   if (!limits) {
     Refuse();
@@ -120,9 +124,9 @@ bool Engine::RunStart() {
   state_.Line.OutputByte |= 0x0F;
   if (!SendOutputs() || !SpindleSpeedUpdate() || !InterruptMasks() || !StableRead()) return false;
 
-  // 8.
-  run.Current = run.Target = run.Read;
-  run.Programmed = WorkPos(state_, StepsToMachine(run.Read, scales_));
+  // The engine starts where the machine stands.
+  run.Current = run.Read;
+  run.Programmed = WorkOf(state_, StepsToMachine(run.Read, scales_));
   run.FeedOverride = 1;
   if (!MotionParams() || !IpNumber("V", FeedRate())) return false;
   ShowFeed();
@@ -177,13 +181,8 @@ void Engine::EndOfProgram() {
   // The program is done when the machine has done it: the devices stay on
   // until its last moves have run, and an interrupt during them still goes
   // to the handler. A block still open goes first.
-  if (line.BlockCount > 0 && !line.BlockPending) {
-    const int code = link_.SendCommand("");
-    if (code != LinkCode::Done && code != LinkCode::Busy) {
-      line.LinkFailed = true;
-      return;
-    }
-  }
+  const int code = link_.FlushBlock();
+  if (code != LinkCode::Done && code != LinkCode::Busy) return;
   if (!WaitMotionEnd()) return;
   line.OutputByte |= 0x0F;
   if (!SendOutputs() || !StoppingMove() || !ReduceATurns() || !IpOk("XM100")) return;
@@ -195,7 +194,6 @@ bool Engine::ReduceATurns() {
   std::optional<int64_t> turn = Nearest(360 * scales_.S[3]);
   if (turn && *turn > 0 && (run.Current[3] >= *turn || run.Current[3] <= -*turn)) {
     run.Current[3] %= *turn;
-    run.Target[3] = run.Current[3];
     return IpNumber("NA", run.Current[3]);
   }
   return true;
@@ -207,8 +205,7 @@ bool Engine::ParkMove() {
     Refuse();
     return false;
   }
-  state_.Engine.Target = park;
-  return DecomposedMove(true);
+  return DecomposedMove(park, true);
 }
 
 void Engine::RunEnd() {
@@ -216,9 +213,7 @@ void Engine::RunEnd() {
   LinkState& line = state_.Line;
   // Nothing of a failed run may move later: a block left open or kept is dropped.
   if (Stopped()) {
-    line.BlockCount = 0;
-    line.BlockTable.clear();
-    line.BlockPending = false;
+    link_.DropBlock();
   } else if (line.BlockCount > 0) {
     link_.SendCommand("");
   }
@@ -253,8 +248,8 @@ void Engine::LinkProblem(std::string_view tag, const std::string& what) {
 }
 
 void Engine::Refuse() {
-  if (aborted_) return;
-  aborted_ = true;
+  if (stop_.kind == StopReason::Kind::RefusedTarget) return;
+  Stop({StopReason::Kind::RefusedTarget});
   ShowMessage(op_, "Chybná souřadnice: " + state_.Engine.LineText, PromptKind::Error);
   log_.Event("Error:BadTarget");
 }

@@ -30,11 +30,11 @@
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/EngineSeams.h"
+#include "machine/MachineRecord.h"
 #include "machine/MotionMath.h"
 #include "machine/MovesInFlight.h"
 #include "nc/NcLine.h"
 #include "nc/ProgramWalker.h"
-#include "shell/MachineState.h"
 
 namespace tessil {
 
@@ -54,10 +54,27 @@ inline constexpr int kBusyRetryMs = 5;      // a move answered busy is offered a
 inline constexpr int kBusyStallMs = 10000;
 
 enum class RunResult {
-  Completed,   // every line ran, the machine parked
-  Ended,       // ended on the end request, the machine parked
-  LinkFailed,  // a command failed for good (also an interrupt that ended the run)
-  Refused,     // a line gave a position that cannot be sent; nothing of it moved
+  Completed,    // every line ran, the machine parked
+  Ended,        // ended on the end request, the machine parked
+  LinkFailed,   // a command failed for good
+  Refused,      // a line gave a position that cannot be sent; nothing of it moved
+  Interrupted,  // the operator ended the run at an interrupt (Engine::Stop() says how)
+};
+
+// Why the engine stopped an operation short. The link's LinkFailed tells
+// only what the last command met; this stays until the next operation.
+struct StopReason {
+  enum class Kind {
+    None,
+    LinkFault,      // a command failed for good, or an answer did not read
+    RefusedTarget,  // a position that cannot become steps; nothing of it moved
+    OperatorEnd,    // the operator ended the operation; `code` is the choice
+  };
+  Kind kind = Kind::None;
+  int code = 0;  // OperatorEnd: the interrupt dialog's result code
+
+  static StopReason OperatorEnd(int choice) { return {Kind::OperatorEnd, choice}; }
+  bool operator==(const StopReason&) const = default;
 };
 
 enum class MoveResult {
@@ -69,7 +86,7 @@ enum class MoveResult {
 
 class Engine {
  public:
-  Engine(MachineState& state, ControllerLink& link, TLog& log, const Paths& paths, Clock& clock,
+  Engine(MachineRecord state, ControllerLink& link, TLog& log, const Paths& paths, Clock& clock,
          Operator& op, Pump& pump, EngineSeams seams = {});
   ~Engine();
   Engine(const Engine&) = delete;
@@ -87,22 +104,24 @@ class Engine {
   void ExecuteLine(std::string_view text);
 
   // --- moves -----------------------------------------------------------------------
-  // Sends the move from Current to Target with the segment letter 'C', 'L' or
-  // 'J', polling the position and serving the key requests, offering it again
-  // while it is answered busy. In the line loop of a run the end request
-  // ends the waiting for a busy unit: the move is not sent again and the run
-  // goes to its end (Ended).
-  MoveResult Move(char letter);
+  // Sends the move from Current to `target` (steps) with the segment letter
+  // 'C', 'L' or 'J', polling the position and serving the key requests,
+  // offering it again while it is answered busy. In the line loop of a run
+  // the end request ends the waiting for a busy unit: the move is not sent
+  // again and the run goes to its end (Ended).
+  MoveResult Move(const Steps4& target, char letter);
   // Move until taken, handing interrupts over after each try and after the
-  // move; false when the operation must stop.
-  bool MoveTaken(char letter);
+  // move; false when the operation must stop. A handler that moved the
+  // machine and resumed leaves Current shifted (a new work zero): a move not
+  // yet taken is offered again shifted alike.
+  bool MoveTo(const Steps4& target, char letter);
   // Finishes the queued motion: a stopping move to where it ends.
   bool StoppingMove();
-  // "B" with the maximum pulse rate, then Z alone and X, Y, A, in the order
-  // that keeps the tool high; each part a stopping move at the rapid speed.
-  // With `handOver` interrupts go to the handler; without, the move stops at
-  // the first one and returns false with InterruptPending set.
-  bool DecomposedMove(bool handOver);
+  // To `goal` (steps): "B" with the maximum pulse rate, then Z alone and X,
+  // Y, A, in the order that keeps the tool high; each part a stopping move at
+  // the rapid speed. With `handOver` interrupts go to the handler; without,
+  // the move stops at the first one and returns false with InterruptPending set.
+  bool DecomposedMove(const Steps4& goal, bool handOver);
   // The positioning move of the dialogs and the park after a reference run:
   // to `machine` (mm, A degrees). False when it failed or was interrupted.
   bool PositioningMove(const Vec4& machine);
@@ -192,17 +211,21 @@ class Engine {
   void Event(PlcEvent event) { plc_->Event(event); }
   MachineFace& Face() { return *face_; }
 
-  // The operation must stop: LinkFailed, or a refused position.
-  bool Stopped() const { return state_.Line.LinkFailed || aborted_; }
-  // Marks the operation as failed without a link failure.
-  void Abort() { aborted_ = true; }
+  // The operation must stop: LinkFailed, or a stop reason.
+  bool Stopped() const { return state_.Line.LinkFailed || stop_.kind != StopReason::Kind::None; }
+  // Why the last operation stopped short (None while it goes or when it did not).
+  const StopReason& Stop() const { return stop_; }
+  // Stops the operation for `reason`; the first reason stays.
+  void Stop(StopReason reason) {
+    if (stop_.kind == StopReason::Kind::None) stop_ = reason;
+  }
   // A new operation starts: no failure yet.
   void ResetStop() {
-    aborted_ = false;
+    stop_ = {};
     state_.Line.LinkFailed = false;
   }
 
-  MachineState& State() { return state_; }
+  MachineRecord& State() { return state_; }
   EngineState& Run() { return state_.Engine; }
   ControllerLink& Link() { return link_; }
   TLog& Log() { return log_; }
@@ -275,7 +298,7 @@ class Engine {
   bool SpindleUnitSpeed();
   bool PulseSpindle(uint8_t bit);
 
-  MachineState& state_;
+  MachineRecord state_;
   ControllerLink& link_;
   TLog& log_;
   const Paths& paths_;
@@ -297,7 +320,7 @@ class Engine {
   AxisScales scales_;
   RateLimits rates_;
   Real cosLimit_ = -1;  // of the corner rule, from MezniUhel
-  bool aborted_ = false;
+  StopReason stop_;
   bool inLineLoop_ = false;  // the end request may end a busy move
   bool endNow_ = false;      // the end request cut the current line short
   const NcProgram* program_ = nullptr;

@@ -47,7 +47,6 @@ struct EngineState {
 
   // --- positions, steps ------------------------------------------------------
   Steps4 Current{};  // where the queued motion ends
-  Steps4 Target{};   // the end of the move being sent
   Steps4 Read{};     // the last position read from the counter (Z negated)
   int64_t LastPollMs = 0;  // clock of the last position poll
   // The programmed point the engine stands at, work coordinates (mm, A

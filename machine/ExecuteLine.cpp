@@ -160,15 +160,16 @@ std::optional<Vec4> Engine::NextPoint(ProgramWalker* walker) {
 
 bool Engine::LinearMove(const Vec4& from, const Vec4& to, ProgramWalker* walker) {
   EngineState& run = state_.Engine;
-  if (!WorkToSteps(to, run.Target)) return false;
+  Steps4 target;
+  if (!WorkToSteps(to, target)) return false;
   const char letter = Corner(from, to, NextPoint(walker));
   if (!run.Settings.ConstantVelocity) {
     Steps4 delta;
-    for (int i = 0; i < 4; ++i) delta[i] = run.Target[i] - run.Current[i];
+    for (int i = 0; i < 4; ++i) delta[i] = target[i] - run.Current[i];
     int64_t rate = PulseRate(delta, run.Feed, std::hypot(from.Y, from.Z), rates_);
     if (!IpNumber("V", rate)) return false;
   }
-  if (!MoveTaken(letter)) return false;
+  if (!MoveTo(target, letter)) return false;
   run.Programmed = to;
   return true;
 }
@@ -197,8 +198,9 @@ bool Engine::ArcLine(const ArcMove& arc, ProgramWalker* walker) {
   // last towards the next motion of the program.
   Vec4 previous = start;
   Vec4 point = ChordPoint(plan, start, end, centre, plane, 1);
+  Steps4 target;
   for (int64_t i = 1; i <= plan.Chords; ++i) {
-    if (!WorkToSteps(point, run.Target)) return false;
+    if (!WorkToSteps(point, target)) return false;
     std::optional<Vec4> next;
     if (i < plan.Chords) {
       next = ChordPoint(plan, start, end, centre, plane, i + 1);
@@ -207,11 +209,11 @@ bool Engine::ArcLine(const ArcMove& arc, ProgramWalker* walker) {
     }
     const char letter = Corner(previous, point, next);
     if (!run.Settings.ConstantVelocity) {
-      for (int k = 0; k < 4; ++k) delta[k] = run.Target[k] - run.Current[k];
+      for (int k = 0; k < 4; ++k) delta[k] = target[k] - run.Current[k];
       int64_t rate = PulseRate(delta, run.Feed, std::hypot(previous.Y, previous.Z), rates_);
       if (!IpNumber("V", rate)) return false;
     }
-    if (!MoveTaken(letter)) return false;
+    if (!MoveTo(target, letter)) return false;
     run.Programmed = point;
     previous = point;
     if (next && i < plan.Chords) point = *next;
@@ -226,8 +228,9 @@ bool Engine::RapidMove(const Vec4& to) {
   if (!IpOk("XM100")) return false;
   Event(PlcEvent::RapidOn);
   run.Rapid = true;
-  if (!WorkToSteps(to, run.Target)) return false;
-  if (!DecomposedMove(true)) return false;
+  Steps4 target;
+  if (!WorkToSteps(to, target)) return false;
+  if (!DecomposedMove(target, true)) return false;
   run.Programmed = to;
   return true;
 }

@@ -41,8 +41,7 @@ struct Interrupts::Level {
   int number = 0;
   uint8_t outputs = 0xFF;  // OutputByte at the interrupt
   bool spindle = false;    // the spindle was running
-  Steps4 current{};        // the run's positions at the interrupt (steps)
-  Steps4 target{};
+  Steps4 current{};        // where the run's queued motion ended at the interrupt (steps)
   Steps4 stop{};        // where the machine stopped, as read
   Real globalZ = 0;     // RefBodGlob Z at the interrupt, mm
   bool lifted = false;  // this level lifted Z
@@ -69,7 +68,7 @@ std::string CauseText(uint16_t causes, bool software, const MachineParams& param
   return text;
 }
 
-ToolLength CheckToolLength(const MachineState& state, const NcExtent* extent) {
+ToolLength CheckToolLength(const MachineRecord& state, const NcExtent* extent) {
   Real top = state.RefBodGlob.Z;
   Real bottom = state.RefBodGlob.Z;
   if (extent != nullptr && extent->Valid) {
@@ -101,37 +100,31 @@ void Interrupts::HandleInterrupt(Engine& engine) {
 }
 
 void Interrupts::Handle(Engine& engine, Level& level) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
   // A block still open goes now: the unit answers it busy and it is kept for
   // the resume, so that nothing of the handler joins it.
-  if (line.BlockCount > 0 && !line.BlockPending) {
-    const int code = engine.Link().SendCommand("");
-    if (code != LinkCode::Done && code != LinkCode::Busy) {
-      line.LinkFailed = true;
-      return;
-    }
-  }
-  // 2.
+  const int code = engine.Link().FlushBlock();
+  if (code != LinkCode::Done && code != LinkCode::Busy) return;
+  // Devices off, what they were kept for the resume.
   level.outputs = line.OutputByte;
   line.OutputByte |= kDevicesBits;
   if (!engine.SendOutputs()) return;
   engine.Event(PlcEvent::DevicesOff);
-  // 3.
+  // The spindle stops, whether it ran kept.
   level.spindle = run.SpindleRunning;
   run.SpindleRunning = false;
   if (!engine.SpindleSpeedUpdate()) return;
-  // 4.
+  // Where the machine stopped and why.
   if (!engine.StableRead() || !engine.IpOk("XM100") ||
       !engine.ReadCauses(level.causes, level.software)) {
     return;
   }
   level.current = run.Current;
-  level.target = run.Target;
   level.stop = run.Read;
   level.globalZ = state.RefBodGlob.Z;
-  // 5.
+  // Z up at the first level, when the parameters ask for it.
   level.lifted = level.number == 1 && state.Params.OnIntrUp;
   if (level.lifted) {
     level.rest = engine.InFlight().RestFrom(level.stop);
@@ -150,7 +143,7 @@ void Interrupts::Handle(Engine& engine, Level& level) {
     }
   }
   if (level.lifted && !Lift(engine)) return;
-  // 6.
+  // The operator decides.
   level.dialogStartMs = engine.GetClock().NowMs();
   DialogLoop(engine, level);
 }
@@ -161,8 +154,8 @@ bool Interrupts::Lift(Engine& engine) {
   // The rest of the interrupted motion waits in the controller for "G".
   if (!engine.IpOk("K")) return false;
   run.Current = run.Read;
-  run.Target = run.Current;
-  run.Target[2] = std::min<int64_t>(run.Current[2], 0);
+  Steps4 top = run.Current;
+  top[2] = std::min<int64_t>(run.Current[2], 0);
   // Only the Z switch may stop the lift.
   const uint16_t enable = EnableMask(engine.State().Params);
   if (!engine.CounterByte("SW0,", static_cast<uint8_t>(enable & 0x04)) ||
@@ -170,15 +163,14 @@ bool Interrupts::Lift(Engine& engine) {
       !engine.IpNumber("V", engine.AxisRate(run.Settings.LiftFeed, 2))) {
     return false;
   }
-  return MoveThere(engine) && engine.StableRead();
+  return MoveThere(engine, top) && engine.StableRead();
 }
 
 // --- moves of the handler -------------------------------------------------------------
 
-bool Interrupts::MoveThere(Engine& engine) {
-  EngineState& run = engine.Run();
-  if (run.Target == run.Current) return true;
-  return engine.MoveTaken('L') && engine.WaitMotionEnd();
+bool Interrupts::MoveThere(Engine& engine, const Steps4& target) {
+  if (target == engine.Run().Current) return true;
+  return engine.MoveTo(target, 'L') && engine.WaitMotionEnd();
 }
 
 bool Interrupts::ReturnTo(Engine& engine, const Steps4& goal) {
@@ -187,22 +179,22 @@ bool Interrupts::ReturnTo(Engine& engine, const Steps4& goal) {
   if (at[0] != goal[0] || at[1] != goal[1] || at[3] != goal[3]) {
     // A dialog moved the machine: back over the top to above the point where
     // it stopped.
-    run.Target = at;
-    run.Target[2] = std::min<int64_t>(at[2], 0);
-    if (!MoveThere(engine)) return false;
-    run.Target = goal;
-    run.Target[2] = run.Current[2];
-    if (!MoveThere(engine)) return false;
+    Steps4 up = at;
+    up[2] = std::min<int64_t>(at[2], 0);
+    if (!MoveThere(engine, up)) return false;
+    Steps4 across = goal;
+    across[2] = run.Current[2];
+    if (!MoveThere(engine, across)) return false;
   }
-  run.Target = run.Current;
-  run.Target[2] = goal[2];
-  return MoveThere(engine);
+  Steps4 down = run.Current;
+  down[2] = goal[2];
+  return MoveThere(engine, down);
 }
 
 // --- the dialog loop ---------------------------------------------------------------------
 
 InterruptRequest Interrupts::Request(Engine& engine, const Level& level) const {
-  const MachineState& state = engine.State();
+  const MachineRecord& state = engine.State();
   const EngineState& run = state.Engine;
   InterruptRequest request;
   request.Caption = InterruptCaption(level.number);
@@ -230,17 +222,17 @@ InterruptRequest Interrupts::Request(Engine& engine, const Level& level) const {
 
 void Interrupts::DialogLoop(Engine& engine, Level& level) {
   for (;;) {
-    // 1.
+    // The dialog shows where the machine stands.
     if (!engine.StableRead()) return;
     const InterruptRequest request = Request(engine, level);
     InterruptInputWatch inputs(engine, request);
     IntrChoice choice = dialog_.Show(request, inputs);
     // A button the dialog did not offer cannot have been pressed.
     if (!request.Allows(choice)) choice = IntrChoice::EndNoMove;
-    // 2.
+    // The interrupt masks again once the dialog closed.
     level.dialogClosedMs = engine.GetClock().NowMs();
     if (!engine.InterruptMasks()) return;
-    // 3.
+    // The choice.
     switch (choice) {
       case IntrChoice::Continue:
         Continue(engine, level);
@@ -267,7 +259,7 @@ void Interrupts::DialogLoop(Engine& engine, Level& level) {
 // --- the choices ---------------------------------------------------------------------------
 
 void Interrupts::Continue(Engine& engine, Level& level) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
   engine.Log().Event("Intr Cont");
@@ -302,18 +294,15 @@ void Interrupts::Continue(Engine& engine, Level& level) {
   if (!engine.IpOk("G")) return;
   // A block kept at the interrupt belongs to the run: it goes again at the
   // level that resumes the run.
-  if (level.number == 1 && line.BlockPending) {
-    const int code = engine.Link().SendCommand("");
-    if (code != LinkCode::Done && code != LinkCode::Busy) {
-      line.LinkFailed = true;
-      return;
-    }
+  if (level.number == 1) {
+    const int code = engine.Link().FlushBlock(true);
+    if (code != LinkCode::Done && code != LinkCode::Busy) return;
   }
   run.Rapid = false;
 }
 
 bool Interrupts::Lower(Engine& engine, Level& level) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   LinkState& line = state.Line;
   if (!engine.CounterOk("MU") || !engine.IpNumber("V", engine.AxisRate(run.Settings.LiftFeed, 2)) ||
@@ -331,7 +320,7 @@ bool Interrupts::Lower(Engine& engine, Level& level) {
     int64_t z = 0;
     if (!change || __builtin_add_overflow(level.stop[2], *change, &z)) {
       engine.Log().Event("Error:BadTarget");
-      engine.Abort();
+      engine.Stop({StopReason::Kind::RefusedTarget});
       return false;
     }
     Steps4 goal = level.stop;
@@ -348,11 +337,10 @@ bool Interrupts::Lower(Engine& engine, Level& level) {
       !engine.IpNumber("V", engine.FeedRate()) || !engine.InterruptMasks()) {
     return false;
   }
-  // The run goes on from where it was, in the frame of the new work zero.
+  // The run goes on from where it was, in the frame of the new work zero:
+  // the move it offers again follows Current.
   run.Current = level.current;
-  run.Target = level.target;
   run.Current[2] += shift;
-  run.Target[2] += shift;
   return true;
 }
 
@@ -366,31 +354,28 @@ bool Interrupts::ResendRest(Engine& engine, const Level& level, int64_t shift) {
   // as it went, in the frame of the new work zero.
   engine.Log().Add(";=== Zbytek pohybu znovu ===");
   if (!engine.IpOk("D")) return false;
-  EngineState& run = engine.Run();
   for (const SentMove& move : level.rest) {
-    run.Target = move.to;
-    run.Target[2] += shift;
+    Steps4 to = move.to;
+    to[2] += shift;
     if (move.rate > 0 && !engine.IpNumber("V", move.rate)) return false;
-    if (!engine.MoveTaken(move.letter)) return false;
+    if (!engine.MoveTo(to, move.letter)) return false;
   }
   return true;
 }
 
 bool Interrupts::NewGlobalZ(Engine& engine) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = state.Engine;
   engine.Log().Event("Intr NewGlobZ");
   run.Busy = false;
-  // The dialog's own moves leave their positions in the engine.
+  // The dialog's own moves leave their position in the engine.
   const Steps4 current = run.Current;
-  const Steps4 target = run.Target;
   const Real before = state.RefBodGlob.Z;
   globalZ_->Show(engine);
   // Moves started from the dialog have ended by now.
   engine.GetClock().SleepMs(100);
   if (!engine.CounterOk("MU")) return false;
   run.Current = current;
-  run.Target = target;
   // The tool against the Z travel.
   NcExtent extent;
   if (const NcProgram* program = engine.RunningProgram()) extent = ProgramExtent(*program);
@@ -414,7 +399,7 @@ void Interrupts::EndPark(Engine& engine) {
   engine.Log().Event("Intr Park");
   bool done = engine.IpOk("R") && engine.IpOk("D") && engine.StableRead() && engine.IpOk("XM100");
   if (done) {
-    run.Current = run.Target = run.Read;
+    run.Current = run.Read;
     done = engine.ReduceATurns() && engine.ParkMove() && engine.WaitMotionEnd();
   }
   if (done) {
@@ -444,9 +429,14 @@ void Interrupts::EndNoMove(Engine& engine) {
 }
 
 void Interrupts::Ended(Engine& engine, IntrChoice choice, bool done) {
-  if (done) endedBy_ = choice;
-  // Whatever failed on the way, the run ends.
-  engine.State().Line.LinkFailed = true;
+  // Whatever failed on the way, the run ends: by the operator's choice once
+  // its steps were done, else on the failure.
+  if (done) {
+    endedBy_ = choice;
+    engine.Stop(StopReason::OperatorEnd(static_cast<int>(choice)));
+  } else {
+    engine.State().Line.LinkFailed = true;
+  }
 }
 
 }  // namespace tessil

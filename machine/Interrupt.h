@@ -16,8 +16,9 @@
 // motion waits, the rest is sent again from where the machine stopped, move
 // by move as it went (Engine::InFlight), so that continue is exact either way.
 //
-// The run goes on only through "Pokračovat"; every other choice, and any
-// command that fails, leaves LinkFailed set, which ends the run.
+// The run goes on only through "Pokračovat". Every other choice ends it with
+// the stop reason OperatorEnd and the choice's code; a command that fails
+// leaves LinkFailed set, which ends it too.
 
 #include <cstdint>
 #include <optional>
@@ -57,7 +58,7 @@ struct ToolLength {
   bool TooLong = false;
   bool TooShort = false;
 };
-ToolLength CheckToolLength(const MachineState& state, const NcExtent* extent);
+ToolLength CheckToolLength(const MachineRecord& state, const NcExtent* extent);
 
 class Interrupts final : public InterruptHandler {
  public:
@@ -89,9 +90,9 @@ class Interrupts final : public InterruptHandler {
   void EndReference(Engine& engine);
   void EndNoMove(Engine& engine);
   void Ended(Engine& engine, IntrChoice choice, bool done);
-  // A stopping move from Current to Target, then the wait for the end of the
-  // motion with interrupts handed to the next level.
-  bool MoveThere(Engine& engine);
+  // A stopping move from Current to `target`, then the wait for the end of
+  // the motion with interrupts handed to the next level.
+  bool MoveThere(Engine& engine, const Steps4& target);
 
   InterruptDialog& dialog_;
   GlobalZDialog* globalZ_;

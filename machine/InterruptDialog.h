@@ -76,12 +76,13 @@ class InterruptInputWatch {
  public:
   InterruptInputWatch(Engine& engine, const InterruptRequest& request);
 
-  // Showing, step 2: the stop input is in use and at its active level now.
+  // On showing, before anything else: the stop input is in use and at its
+  // active level now.
   // The dialog then shows kStopStuckText and calls WaitStopRelease, which
   // logs "Error:StopBtnStuck" and returns once the button is released.
   bool StopHeld();
   void WaitStopRelease();
-  // Showing, step 3: logs "Intr Open".
+  // On showing, once the dialog is open: logs "Intr Open".
   void Opened();
   // One tick of the input timer: a choice once the start or the stop input
   // was pressed and then released (the wait for the release happens inside).

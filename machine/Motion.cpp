@@ -42,7 +42,7 @@ std::string& Engine::MoveCommand(char letter, const Steps4& delta) {
 }
 
 Real Engine::RadiusA(const Steps4& steps) const {
-  Vec4 work = WorkPos(state_, StepsToMachine(steps, scales_));
+  Vec4 work = WorkOf(state_, StepsToMachine(steps, scales_));
   return std::hypot(work.Y, work.Z);
 }
 
@@ -70,27 +70,27 @@ void Engine::ServeRequests() {
   }
 }
 
-MoveResult Engine::Move(char letter) {
+MoveResult Engine::Move(const Steps4& target, char letter) {
   EngineState& run = state_.Engine;
   const bool stopping = letter != 'C';
   int64_t busySinceMs = -1;  // since when the unit answers busy with the machine standing
   Steps4 busyAt{};
   for (;;) {
-    // 1.
+    // A position poll at most every kPollIntervalMs.
     if (clock_.NowMs() - run.LastPollMs > kPollIntervalMs) {
       if (PositionPoll() != PollResult::Read) {
         if (!state_.Line.LinkFailed) PositionUnreadable();
         return MoveResult::Failed;
       }
     }
-    // 2.
+    // The key requests (overrides, hold) made since the last try.
     ServeRequests();
     if (state_.Line.LinkFailed) return MoveResult::Failed;
-    // 3.
+    // An interrupt pending: the move waits for the handler.
     if (state_.Line.InterruptPending) return MoveResult::Interrupted;
-    // 4.
+    // The move in steps; a brake on A is released before A moves.
     Steps4 delta;
-    if (!Difference(run.Target, run.Current, delta)) {
+    if (!Difference(target, run.Current, delta)) {
       Refuse();
       return MoveResult::Failed;
     }
@@ -99,7 +99,7 @@ MoveResult Engine::Move(char letter) {
       run.ABrakeReleased = true;
     }
     const int code = SendIp(MoveCommand(letter, delta));
-    // 5.
+    // A failure ends the move; busy offers it again, taken moves Current.
     if (code >= LinkCode::Incomplete || state_.Line.LinkFailed) {
       state_.Line.LinkFailed = true;
       return MoveResult::Failed;
@@ -125,7 +125,7 @@ MoveResult Engine::Move(char letter) {
       clock_.SleepMs(kBusyRetryMs);
       continue;
     }
-    run.Current = run.Target;
+    run.Current = target;
     if (run.Settings.ABrake && stopping && delta[3] == 0 && run.ABrakeReleased) {
       Event(PlcEvent::ABrakeEngage);
       run.ABrakeReleased = false;
@@ -134,14 +134,15 @@ MoveResult Engine::Move(char letter) {
   }
 }
 
-bool Engine::MoveTaken(char letter) {
+bool Engine::MoveTo(const Steps4& target, char letter) {
   EngineState& run = state_.Engine;
+  Steps4 goal = target;
   for (;;) {
     const Steps4 from = run.Current;
-    MoveResult result = Move(letter);
+    MoveResult result = Move(goal, letter);
     if (result == MoveResult::Failed || result == MoveResult::Ended) return false;
     if (result == MoveResult::Taken) {
-      inFlight_.Taken({from, run.Target, letter, sentRate_}, run.Read);
+      inFlight_.Taken({from, goal, letter, sentRate_}, run.Read);
     }
     // A handler that lets the run go on resumes the motion, and the answer
     // to that clears the flag; one that leaves it set is asked again.
@@ -149,23 +150,22 @@ bool Engine::MoveTaken(char letter) {
     while (state_.Line.InterruptPending) {
       if (!first) clock_.SleepMs(kBusyRetryMs);
       first = false;
+      const Steps4 before = run.Current;
       HandInterrupt();
       if (Stopped()) return false;
+      // The handler resumed from where it left Current: the move not yet
+      // taken follows it (a new work zero shifts both alike).
+      for (int i = 0; i < 4; ++i) goal[i] += run.Current[i] - before[i];
     }
     if (result == MoveResult::Taken) return true;
   }
 }
 
-bool Engine::StoppingMove() {
-  EngineState& run = state_.Engine;
-  run.Target = run.Current;
-  return MoveTaken('L');
-}
+bool Engine::StoppingMove() { return MoveTo(state_.Engine.Current, 'L'); }
 
-bool Engine::DecomposedMove(bool handOver) {
+bool Engine::DecomposedMove(const Steps4& goal, bool handOver) {
   EngineState& run = state_.Engine;
   if (!IpNumber("B", rates_.MaxPulse)) return false;
-  const Steps4 goal = run.Target;
   const Steps4 from = run.Current;
   Steps4 parts[2];
   if (goal[2] < from[2]) {
@@ -184,7 +184,6 @@ bool Engine::DecomposedMove(bool handOver) {
   }
   for (const Steps4& part : parts) {
     if (part == run.Current) continue;
-    run.Target = part;
     Steps4 delta;
     if (!Difference(part, run.Current, delta)) {
       Refuse();
@@ -192,12 +191,11 @@ bool Engine::DecomposedMove(bool handOver) {
     }
     if (!IpNumber("V", PulseRate(delta, speed, RadiusA(run.Current), rates_))) return false;
     if (handOver) {
-      if (!MoveTaken(letter)) return false;
+      if (!MoveTo(part, letter)) return false;
       continue;
     }
-    if (Move(letter) != MoveResult::Taken || state_.Line.InterruptPending) return false;
+    if (Move(part, letter) != MoveResult::Taken || state_.Line.InterruptPending) return false;
   }
-  run.Target = goal;
   return true;
 }
 
@@ -275,8 +273,8 @@ bool Engine::PositioningMove(const Vec4& machine) {
   EngineState& run = state_.Engine;
   const bool pumping = state_.Line.PumpMessages;
   state_.Line.PumpMessages = true;
-  aborted_ = false;
-  // 1.
+  stop_ = {};
+  // Start: no constant velocity, the warning labels off, the trace of the move.
   const bool constantVelocity = run.Settings.ConstantVelocity;
   run.Settings.ConstantVelocity = false;
   RefreshParams();
@@ -287,14 +285,14 @@ bool Engine::PositioningMove(const Vec4& machine) {
   run.Rapid = true;
   log_.Add(";=== Pojezd rozkladem ===");
 
-  // 2.
+  // The machine read and the positioning parameters sent.
   bool ok = StableRead();
   if (ok) {
-    run.Current = run.Target = run.Read;
+    run.Current = run.Read;
     ok = IpOk("D") && InterruptMasks() && CounterOk("MU") && AtCommand() && JogParams() &&
          IpOk("VN");
   }
-  // 3.
+  // The move itself, decomposed, interrupts not handed over.
   Steps4 goal;
   if (ok && !MachineToSteps(machine, scales_, goal)) {
     log_.Event("Error:BadTarget");
@@ -302,11 +300,10 @@ bool Engine::PositioningMove(const Vec4& machine) {
   }
   bool interrupted = false;
   if (ok) {
-    run.Target = goal;
-    ok = DecomposedMove(false);
+    ok = DecomposedMove(goal, false);
     interrupted = state_.Line.InterruptPending && !state_.Line.LinkFailed;
   }
-  // 4. The interrupt is reported here, not handled.
+  // An interrupt is reported here, not handled.
   if (interrupted) {
     ok = false;
     face_->ShowWarningLabels(true);
@@ -327,7 +324,7 @@ bool Engine::PositioningMove(const Vec4& machine) {
     face_->RefreshRefBody();
     log_.Add(";=== Preruseno ====");
   }
-  // 5.
+  // End: the counter off, the position read, the settings back.
   const bool failed = state_.Line.LinkFailed;
   if (!CounterOk("MD") || !StableRead()) ok = false;
   log_.Add(" ;=== Konec pojezdu rozkladem ===");

@@ -29,7 +29,7 @@ WaitEnd WaitForMotion(Engine& engine, bool interruptEnds) {
                                         : std::nullopt;
     if (!status) {
       engine.Log().Event("Error:SR6");
-      engine.Abort();
+      engine.Stop({StopReason::Kind::LinkFault});
       return WaitEnd::Failed;
     }
     if ((*status & kMotionBit) == 0) return WaitEnd::MotionEnded;
@@ -61,9 +61,10 @@ bool SetRate(Engine& engine, int64_t rate) {
   return engine.MotionParams() && engine.IpNumber("V", rate);
 }
 
-// One axis, steps 1 to 8. False when it failed; its label says why.
+// One axis: the search for its switch, the back-off until it releases, the
+// move to its home. False when it failed; its label says why.
 bool ReferenceAxis(Engine& engine, int axis) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = engine.Run();
   MachineFace& face = engine.Face();
   const MachineParams& p = state.Params;
@@ -72,36 +73,37 @@ bool ReferenceAxis(Engine& engine, int axis) {
   const uint8_t polarity = static_cast<uint8_t>(PolarityMask(p) & 0xFF);
   const Real speed = (&p.Vref.X)[axis];
 
-  // 1.
+  // The switch polarities of the counter.
   if (!engine.CounterByte("SW2,", polarity)) return false;
-  // 2. A position beyond the whole travel, so that a move to 0 spans it and more.
+  // A position beyond the whole travel, so that a move to 0 spans it and more.
   const Vec4 beyond{state.Limit.X + 10, state.Limit.Y + 10, state.Limit.Z - 10, 370};
   Steps4 pretend;
   if (!MachineToSteps(beyond, engine.Scales(), pretend)) {
-    engine.Abort();
+    engine.Stop({StopReason::Kind::RefusedTarget});
     engine.Log().Event("Error:BadTarget");
     return false;
   }
-  run.Current = run.Target = pretend;
-  // 3.
+  run.Current = pretend;
+  // Search: towards the switch at the reference speed, only its interrupt enabled.
   face.SetRefStatus(axis, "hledám", LabelColour::Normal);
   engine.GetPump().ProcessMessages();
   if (!engine.CounterByte("SW0,", digit) || !SetRate(engine, SearchRate(engine, speed, scale))) {
     return false;
   }
-  run.Target[axis] = 0;
-  if (engine.Move('L') == MoveResult::Failed) return false;
-  // 4.
+  Steps4 target = run.Current;
+  target[axis] = 0;
+  if (engine.Move(target, 'L') == MoveResult::Failed) return false;
+  // The switch must stop the search; a search that ends without it failed.
   WaitEnd end = WaitForMotion(engine, true);
   if (end == WaitEnd::Failed) return false;
   if (end == WaitEnd::MotionEnded) {
     face.SetRefStatus(axis, "CHYBA (nenalezen)", LabelColour::Red);
     return false;
   }
-  // 5. "D" drops the rest of the search; the switch is where the axis stopped.
+  // "D" drops the rest of the search; the switch is where the axis stopped.
   engine.GetClock().SleepMs(100);
   if (!engine.IpOk("D") || !engine.StableRead()) return false;
-  run.Current = run.Target = run.Read;
+  run.Current = run.Read;
   const int64_t switchAt = run.Read[axis];
   face.SetRefStatus(axis, "nalezen, referuji", LabelColour::Normal);
   if (!engine.CounterByte("SW2,", static_cast<uint8_t>(~polarity))) return false;
@@ -109,42 +111,46 @@ bool ReferenceAxis(Engine& engine, int axis) {
   std::optional<int64_t> backOff = Nearest((&p.RefRetreat.X)[axis] * scale);
   std::optional<int64_t> home = Nearest((&p.RefRetract.X)[axis] * scale);
   if (!backOff || !home) {
-    engine.Abort();
+    engine.Stop({StopReason::Kind::RefusedTarget});
     engine.Log().Event("Error:BadTarget");
     return false;
   }
-  run.Target[axis] = switchAt + *backOff;
+  target = run.Current;
+  target[axis] = switchAt + *backOff;
   if (!engine.CounterByte("SW0,", digit) || !SetRate(engine, SearchRate(engine, 1, scale))) {
     return false;
   }
-  if (engine.Move('L') == MoveResult::Failed) return false;
-  // 6.
+  if (engine.Move(target, 'L') == MoveResult::Failed) return false;
+  // Back off until the switch releases; a back-off that ends with the switch
+  // still pressed means its polarity is wrong.
   end = WaitForMotion(engine, true);
   if (end == WaitEnd::Failed) return false;
   if (end == WaitEnd::MotionEnded) {
     face.SetRefStatus(axis, "CHYBA (špatná polarita)", LabelColour::Red);
     return false;
   }
-  // 7.
+  // Released: the rest of the back-off dropped, then to the home offset from
+  // the switch with no interrupt enabled.
   engine.GetClock().SleepMs(10);
   if (!engine.IpOk("D") || !engine.StableRead()) return false;
-  run.Current = run.Target = run.Read;
+  run.Current = run.Read;
   face.SetRefStatus(axis, "odjezd", LabelColour::Normal);
   if (!engine.CounterOk("SW0,00")) return false;
-  run.Target[axis] = switchAt + *home;
+  target = run.Current;
+  target[axis] = switchAt + *home;
   if (!SetRate(engine, SearchRate(engine, speed, scale))) return false;
-  if (engine.Move('L') == MoveResult::Failed) return false;
-  // 8.
+  if (engine.Move(target, 'L') == MoveResult::Failed) return false;
+  // At the home once the motion has ended: the axis is done.
   if (WaitForMotion(engine, false) == WaitEnd::Failed) return false;
   if (!engine.IpOk("D") || !engine.StableRead()) return false;
-  run.Current = run.Target = run.Read;
+  run.Current = run.Read;
   face.SetRefStatus(axis, "OK!", LabelColour::Green);
   engine.GetPump().ProcessMessages();
   return true;
 }
 
 bool Finish(Engine& engine) {
-  // 1., 2.
+  // The distances the axes travelled to their homes, on the labels and in the log.
   const Vec4 reached = StepsToMachine(engine.Run().Read, engine.Scales());
   const Real values[4] = {reached.X, reached.Y, reached.Z, reached.A};
   std::string event = "RefMoveDist:";
@@ -154,7 +160,7 @@ bool Finish(Engine& engine) {
     event += (axis > 0 ? "," : "") + text;
   }
   engine.Log().Event(event);
-  // 3.
+  // The counter zeroed at the homes.
   if (!engine.CounterOk("N") || !engine.StableRead() || !engine.CounterOk("MD")) return false;
   engine.Event(PlcEvent::Ready);
   return true;
@@ -163,7 +169,7 @@ bool Finish(Engine& engine) {
 }  // namespace
 
 bool RunReference(Engine& engine) {
-  MachineState& state = engine.State();
+  MachineRecord& state = engine.State();
   EngineState& run = engine.Run();
   const bool pumping = state.Line.PumpMessages;
   state.Line.PumpMessages = true;
@@ -187,11 +193,11 @@ bool RunReference(Engine& engine) {
   }
   if (ok) ok = Finish(engine);
 
-  // 4. Always.
+  // Always: the trace goes to its file and the engine stands where the machine does.
   engine.GetPump().ProcessMessages();
   engine.Log().Add(kTraceRefEnd);
   engine.Log().Dump(kDumpRefer);
-  run.Current = run.Target = run.Read;
+  run.Current = run.Read;
   run.Busy = false;
   state.Line.PumpMessages = pumping;
   return ok && !engine.Stopped();

@@ -66,6 +66,7 @@ std::optional<IoError> WriteNcProgram(const NcProgram& program, const fs::path& 
   size_t step = std::max<size_t>(remaining / 100, 100);
   int error = 0;
   for (std::string_view line : program) {
+    // The control copy is written whole: its progress only shows.
     if (progress && remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
     --remaining;
     if (IsAscii(line)) {
@@ -148,7 +149,7 @@ Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths
     bool noAFeed = doc.GcodeNoAFeed;
     GcodeJob job{doc.GcodeCfg, doc.Gcode, program, plane, noAFeed, result.ignored, cancel};
     TranslateProgress percent;
-    if (progress) percent = [&progress](int p) { progress("Načítám soubor", p); };
+    if (progress) percent = [&progress](int p) { return progress("Načítám soubor", p); };
     result.outcome =
         TranslateNcInput(fs::path(name), kind, job, result.warnings, paths, op, log, percent);
     if (result.outcome.status == TranslateStatus::Cancelled) {
@@ -158,6 +159,11 @@ Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths
     if (result.outcome.status == TranslateStatus::Missing) {
       // Gone or locked between the look and the open.
       unreadable(CheckReadable(name).value_or(IoError{name, EIO, "read"}));
+      return result;
+    }
+    // Cancelled by the operator: the program in memory stays as it was.
+    if (result.outcome.status == TranslateStatus::Cancelled) {
+      log.Event("Data3D Cancelled");
       return result;
     }
     doc.Program = std::move(program);
@@ -193,7 +199,7 @@ Reload3DResult Reload3D(NcDocument doc, const std::string& fileName, const Paths
     return result;
   }
   TranslateProgress percent;
-  if (progress) percent = [&progress](int p) { progress("Vytvářím kontrolní soubor", p); };
+  if (progress) percent = [&progress](int p) { return progress("Vytvářím kontrolní soubor", p); };
   if (std::optional<IoError> error = WriteNcProgram(doc.Program, control, percent)) {
     ShowIoError(op, *error);
   }

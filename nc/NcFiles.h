@@ -29,7 +29,9 @@ class NcProgram;
 inline constexpr const char* kControlNcName = "Control.nc";
 
 // The message window of a long load: its text and its progress bar, 0..100.
-using LoadProgress = std::function<void(const std::string& text, int percent)>;
+// It answers whether to go on: false cancels the translation, and the
+// program in memory stays.
+using LoadProgress = std::function<bool(const std::string& text, int percent)>;
 
 // Writes the program one NC line per text line (Windows-1250, CR LF).
 std::optional<IoError> WriteNcProgram(const NcProgram& program, const std::filesystem::path& path,

@@ -1322,7 +1322,7 @@ TranslateOutcome TranslateGcodeFile(const std::filesystem::path& file, GcodeJob&
     while (reader.Next(line)) {
       if (progress && remaining > 0) {
         if (remaining % step == 0) {
-          progress(static_cast<int>(100 - remaining / step));
+          if (!progress(static_cast<int>(100 - remaining / step))) return {TranslateStatus::Cancelled, 0};
           if (job.Cancel != nullptr && *job.Cancel) return {TranslateStatus::Cancelled, 0};
         }
         --remaining;

@@ -48,7 +48,7 @@ enum class TranslateStatus {
   ToolOutOfRange,       // a T word outside 1..64 stopped translation; the operator was told
   IncompleteFirstMove,  // the first move after a T lacked a coordinate; the caller tells them
   LineRefused,          // a line could not be translated as written; the operator was told
-  Cancelled,            // the operator cancelled the load; what was read is of no use
+  Cancelled,            // the progress answered "cancel": what was read is not a program
 };
 
 struct TranslateOutcome {
@@ -80,8 +80,9 @@ struct GcodeSettings {
   size_t MaxNcLines = 20'000'000;
 };
 
-// The progress of a long translation, 0..100.
-using TranslateProgress = std::function<void(int percent)>;
+// The progress of a long translation, 0..100. It answers whether to go on:
+// false cancels the translation (TranslateStatus::Cancelled).
+using TranslateProgress = std::function<bool(int percent)>;
 
 enum class WordRead : uint8_t {
   Absent,      // the letter is not in the line

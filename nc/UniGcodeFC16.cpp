@@ -180,7 +180,10 @@ class Fc16Runner {
       if (progress && index > furthest) {
         furthest = index;
         int percent = static_cast<int>(furthest * 100 / n);
-        if (percent != shown) progress(shown = percent);
+        if (percent != shown && !progress(shown = percent)) {
+          outcome_.status = TranslateStatus::Cancelled;
+          return outcome_;
+        }
       }
       if (++executed > maxExecuted) {
         Stop(index,

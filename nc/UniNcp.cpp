@@ -335,7 +335,10 @@ NcInputOutcome TranslateNcpFile(const std::filesystem::path& file, const GcodeSe
   bool ended = false;
   while (reader.ReadLine(line)) {
     if (progress && remaining > 0) {
-      if (remaining % step == 0) progress(static_cast<int>(100 - remaining / step));
+      if (remaining % step == 0 && !progress(static_cast<int>(100 - remaining / step))) {
+        outcome.status = TranslateStatus::Cancelled;
+        return outcome;
+      }
       --remaining;
     }
     if (!translator.TranslateLine(line, ignored)) {

@@ -10,7 +10,6 @@
 #include "drawing/GlobalSetup.h"
 #include "drawing/ToolsBlock.h"
 #include "link/LinkTarget.h"
-#include "machine/RefMove.h"
 #include "nc/GcodeConfig.h"
 #include "nc/NcFiles.h"
 #include "shell/CommandLine.h"
@@ -43,24 +42,21 @@ TessilApp::TessilApp(MachineState& state, TLog& log, const Paths& paths, Clock& 
       clock_(clock),
       op_(op),
       pump_(pump),
-      link_(state.Link, state.Line, log, paths, clock, &op, &pump, std::move(transports)),
-      intrDialog_(op),
-      interrupts_(intrDialog_),
-      engine_(state, link_, log, paths, clock, op, pump, EngineSeams{.interrupts = &interrupts_}) {}
+      workshop_(state, log, paths, clock, op, pump, std::move(transports)) {}
 
 bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
-  // 2. The event log opens a new day block on "Tessil Start".
+  // The event log opens a new day block on "Tessil Start".
   log_.Event("Tessil Start");
   log_.Event("StartUp");
 
-  // 3. The roles of the arguments.
+  // The roles of the arguments.
   CommandLine cmd = ParseCommandLine(args);
   state_.CfgFileName = cmd.CfgFileName;
   state_.SetFileName = cmd.SetFileName;
   state_.DataFileName = cmd.DataFileName;
   state_.CmdLineEcho = cmd.CmdLineEcho;
 
-  // 4. Without the machine parameter file the program does not start; a file
+  // Without the machine parameter file the program does not start; a file
   // that cannot be read (a folder, no permission) is no better than none, and
   // the box says why.
   if (std::optional<IoError> error = CheckReadable(paths_.InExeDir(state_.CfgFileName))) {
@@ -74,7 +70,7 @@ bool TessilApp::ProgramEntry(const std::vector<std::string>& args) {
 }
 
 void TessilApp::FormCreate() {
-  // 2. Empty data, reference points before the file gives them, the lock.
+  // Empty data, reference points before the file gives them, the lock.
   state_.RefBodLoc = {0, 0, 0, 0};
   state_.RefBodGlob = {0, 0, 0, 0};
   state_.RefBodGlob.Z = -5;
@@ -94,22 +90,22 @@ void TessilApp::FormCreate() {
 void TessilApp::FormShow() {
   if (state_.StartupDone) return;
 
-  // 1. The "DEBUG VERZE" label follows this flag.
+  // The "DEBUG VERZE" label follows this flag.
   log_.SetDebug(false);
 
-  // 2. The G-code translator's settings.
+  // The G-code translator's settings.
   LoadGcodeCfg(state_.GcodeCfg, paths_, op_, log_);
 
-  // 3. The setup defaults; the setup section of the machine parameter file
-  // goes over them in step 5, which reads it with the machine parameters.
+  // The setup defaults; the setup section of the machine parameter file
+  // goes over them below, read with the machine parameters.
   SetSetupDefaults(state_.Setup, state_.Layers, CurrentDir());
   log_.Event("GlobalCfg:" + state_.CfgFileName);
 
-  // 4. The tool table and the per-tool machining times of this run.
+  // The tool table and the per-tool machining times of this run.
   InitTool(state_.Tools, state_.Common);
   state_.ToolWorkTime.fill(0);
 
-  // 5. The machine parameters: the host's settings (serial devices, default
+  // The machine parameters: the host's settings (serial devices, default
   // password), the defaults, then the file.
   ReadHostSettings(ConfigSlice(state_), paths_.InExeDir(kHostFileName));
   InitParam(ConfigSlice(state_));
@@ -117,25 +113,23 @@ void TessilApp::FormShow() {
   options.op = &op_;
   FileToParam(ConfigSlice(state_), paths_.InExeDir(state_.CfgFileName), options);
   log_.Event("MachineCfg:" + state_.CfgFileName);
-  engine_.RefreshParams();
+  workshop_.GetEngine().RefreshParams();
 
-  // 6. The controller link; the program goes on without it when it fails.
-  state_.Line.LinkOnline = true;
-  state_.Line.LinkOnline = link_.ConnectController();
+  // The controller link; the program goes on without it when it fails.
+  // Once connected, the spindle unit's identification tells its speed scale.
+  workshop_.Connect();
   state_.Engine.RunContinuous = false;
   state_.Engine.RunStepRequest = false;
   state_.Engine.RunEndRequest = false;
-  // Which speed scale the spindle unit has, from its identification.
-  if (state_.Line.LinkOnline) engine_.ReadSpindleUnitId();
 
-  // 9. The OpenGL choice is taken once, at start-up.
+  // The OpenGL choice is taken once, at start-up.
   state_.GLActive = state_.Setup.UseGL;
 
-  // 10.
+  // The spindle and rapid speeds a run starts from.
   state_.Engine.SpindleSpeed = state_.Params.MinOtacky;
   state_.Engine.RapidSpeed = state_.Params.DefaultRychloposuv;
 
-  // 11.
+  // Without the link the operator hears the possible causes.
   if (!state_.Line.LinkOnline) ShowLinkFailure();
   // Without checksums a "done" and a "busy" damaged into each other pass unseen.
   if (!state_.Link.ChecksumEnabled) {
@@ -143,19 +137,21 @@ void TessilApp::FormShow() {
     ShowMessage(op_, kNoChecksumText, PromptKind::Warning);
   }
 
-  // 13. The start-up value of the statistics' maximum load; a MaxLinkLoad of
+  // The start-up value of the statistics' maximum load; a MaxLinkLoad of
   // the file acts only in a file loaded later through the dialog.
   state_.MaxLinkLoad = 1200;
 
-  // 15. The cover lock output (bit 4) cleared: the lock open.
+  // The cover lock output (bit 4) cleared: the lock open.
   state_.Line.OutputByte &= static_cast<uint8_t>(~0x10);
   if (state_.Line.LinkOnline) {
-    link_.SendCommand(std::string(1, state_.Link.AddrInterpolator) + "O0," +
-                      ByteToHex(state_.Line.OutputByte));
-    if (std::optional<std::string> limits = engine_.LimitsCommand()) link_.SendCommand(*limits);
+    workshop_.SendCommand(std::string(1, state_.Link.AddrInterpolator) + "O0," +
+                          ByteToHex(state_.Line.OutputByte));
+    if (std::optional<std::string> limits = workshop_.GetEngine().LimitsCommand()) {
+      workshop_.SendCommand(*limits);
+    }
   }
 
-  // 16.
+  // Later showings do nothing.
   state_.StartupDone = true;
 }
 
@@ -205,17 +201,18 @@ std::string TessilApp::StartupQuestion() const {
 }
 
 void TessilApp::TimerWarning() {
-  // 1.
-  if (state_.Line.LinkOnline) engine_.PositionPoll();
+  // Where the machine stands, for the question.
+  if (state_.Line.LinkOnline) workshop_.GetEngine().PositionPoll();
 
-  // 2. The question stands 200 px left of and 100 px above the window's centre.
+  // Whether to run the reference runs; the question stands 200 px left of and
+  // 100 px above the window's centre.
   bool reference = state_.Params.OnStartRefer || AskYesNo(op_, StartupQuestion(), -200, -100);
 
-  // 3.
-  if (reference) ReferenceAndPark(engine_);
+  // The reference runs and the park, when chosen.
+  if (reference) workshop_.Reference();
   log_.Event(reference ? "RefMove:Yes" : "RefMove:No");
 
-  // 4. The data file of the command line, with the key input switched off meanwhile.
+  // The data file of the command line, with the key input switched off meanwhile.
   bool inputKey = state_.Params.InputKey;
   state_.Params.InputKey = false;
   if (!state_.SetFileName.empty()) {
@@ -239,15 +236,15 @@ void TessilApp::TimerWarning() {
   }
   state_.Params.InputKey = inputKey;
 
-  // 6.
+  // Which face the windows take.
   log_.Event(state_.Setup.GUItype == 1 ? "GUI:QMX" : "GUI:Tessil");
 
-  // 7.
+  // The end of start-up.
   log_.Event("StartUp End");
 }
 
 bool TessilApp::FormClose() {
-  // 1. TEndDialog.
+  // Ask whether to save (TEndDialog).
   Prompt end;
   end.kind = PromptKind::Confirmation;
   end.caption = "Ukončení programu";
@@ -259,19 +256,19 @@ bool TessilApp::FormClose() {
   // A save that is cancelled or fails keeps the program open: the data stay.
   if (choice == EndChoice::Save && !SaveDataOnExit()) return false;
 
-  // 4. Whatever the controller still sends.
-  if (link_.IsOpen()) {
+  // Whatever the controller still sends.
+  if (workshop_.Link().IsOpen()) {
     std::string rest;
-    link_.ReadUnsolicited(kComBuffWaitMs, rest);
+    workshop_.Link().ReadUnsolicited(kComBuffWaitMs, rest);
     if (!rest.empty()) log_.Event("ComBuff" + Cp1250ToUtf8(rest));
   }
 
-  // 5. The trace of this run goes to its file; the link closes.
+  // The trace of this run goes to its file; the link closes.
   state_.Line.LinkOnline = false;
   log_.Dump(kDumpLast);
-  link_.DisconnectController();
+  workshop_.Disconnect();
 
-  // 6. A failed save leaves the previous file and its backup as they were.
+  // A failed save leaves the previous file and its backup as they were.
   if (state_.Setup.AutoSaveCfgProgEnd) {
     log_.Event("MachineParam AutoSaveProgEnd");
     if (std::optional<IoError> error =
@@ -280,7 +277,7 @@ bool TessilApp::FormClose() {
     }
   }
 
-  // 8.
+  // The end of the program.
   log_.Event("End Tessil");
   return true;
 }

@@ -14,9 +14,9 @@
 #include "link/Controller.h"
 #include "link/UniLog.h"
 #include "machine/Engine.h"
-#include "machine/Interrupt.h"
 #include "nc/NcFiles.h"
 #include "shell/MachineState.h"
+#include "workshop/Workshop.h"
 
 namespace tessil {
 
@@ -64,17 +64,18 @@ class TessilApp {
   Operator& Op() { return op_; }
   const Paths& GetPaths() const { return paths_; }
   Clock& GetClock() { return clock_; }
-  Pump& GetPump() { return pump_; }
-  // The controller link, over the link settings and state of MachineState.
-  ControllerLink& Link() { return link_; }
-  // The execution engine on that link; its face and hand-overs are the window's.
+  // The one wait point of the machine's operations: window messages run
+  // through it while an operation waits.
+  Pump& GetPump() { return workshop_; }
+  // The machine's operations: the controller link over the link settings
+  // and state of MachineState, the engine on it, the interrupt handler.
+  Workshop& Shop() { return workshop_; }
+  ControllerLink& Link() { return workshop_.Link(); }
+  // The execution engine; its face and hand-overs are the window's.
   // Interrupts go to the interrupt handler, asking through the operator
   // until the window hands in a handler with its own dialog.
-  Engine& GetEngine() { return engine_; }
-  void SetEngineSeams(EngineSeams seams) {
-    if (seams.interrupts == nullptr) seams.interrupts = &interrupts_;
-    engine_.SetSeams(seams);
-  }
+  Engine& GetEngine() { return workshop_.GetEngine(); }
+  void SetEngineSeams(EngineSeams seams) { workshop_.SetSeams(seams); }
   // The message window of the start-up tick's load ("Načítám soubor").
   void SetLoadProgress(LoadProgress progress) { loadProgress_ = std::move(progress); }
   // What the start-up tick's load reported: the ignored text, the extent.
@@ -94,10 +95,7 @@ class TessilApp {
   Clock& clock_;
   Operator& op_;
   Pump& pump_;
-  ControllerLink link_;
-  PromptInterruptDialog intrDialog_;
-  Interrupts interrupts_;
-  Engine engine_;
+  Workshop workshop_;
   LoadProgress loadProgress_;
   Reload3DResult lastLoad_;
 };

@@ -162,7 +162,10 @@ TMainForm::TMainForm(TessilApp& app, QWidget* parent)
   messageDialog_ = new TMessageDialog(this);
   formIgnore_ = new TFormIgnore(this);
   app_.SetLoadProgress(
-      [this](const std::string& text, int percent) { messageDialog_->Progress(Q(text), percent); });
+      [this](const std::string& text, int percent) {
+        messageDialog_->Progress(Q(text), percent);
+        return true;
+      });
 
   MachineState& state = app_.State();
   cycleMachine_ = std::make_unique<EngineCycleMachine>(app_.GetEngine());
@@ -602,6 +605,7 @@ void TMainForm::Reload3D(const std::string& fileName, NcInputKind chosen) {
       state, fileName, chosen, app_.GetPaths(), app_.Op(), app_.Log(),
       [this, &cancelled](const std::string& text, int percent) {
         if (!messageDialog_->Progress(Q(text), percent)) cancelled = true;
+        return !cancelled;
       },
       &cancelled);
   messageDialog_->Finish();

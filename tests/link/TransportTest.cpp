@@ -24,6 +24,7 @@
 #include <map>
 #include <thread>
 
+#include "base/Pump.h"
 #include "link/Async.h"
 #include "link/UniLAN.h"
 #include "link/UniUSB.h"
@@ -307,7 +308,7 @@ class Listener {
 TEST(LanTransportTest, ConnectsAndReadsOneLineAtATime) {
   Listener listener;
   SystemClock clock;
-  LanTransport lan(clock, nullptr);
+  LanTransport lan(clock);
   LinkSettings settings;
   settings.LanNameIP = "127.0.0.1";
   settings.LanPort = listener.Port();
@@ -326,7 +327,7 @@ TEST(LanTransportTest, ConnectsAndReadsOneLineAtATime) {
 TEST(LanTransportTest, TimeOutLosesTheLastCharacterAndALateAnswerIsThrownAwayByTheNextWrite) {
   Listener listener;
   SystemClock clock;
-  LanTransport lan(clock, nullptr);
+  LanTransport lan(clock);
   ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
   listener.Accept();
   listener.Send("0AB");
@@ -346,7 +347,7 @@ TEST(LanTransportTest, TimeOutLosesTheLastCharacterAndALateAnswerIsThrownAwayByT
 TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
   Listener listener;
   AdvancingClock clock;
-  LanTransport lan(clock, nullptr);
+  LanTransport lan(clock);
   ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
   listener.Accept();
   std::string text;
@@ -364,7 +365,7 @@ TEST(LanTransportTest, InputThatArrivesAfterAnAnswerIsThrownAwayByALaterWrite) {
 TEST(LanTransportTest, PeerThatHangsUpEndsTheConnection) {
   Listener listener;
   StoppableClock clock;
-  LanTransport lan(clock, nullptr);
+  LanTransport lan(clock);
   ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
   listener.Accept();
   listener.Hangup();
@@ -384,7 +385,7 @@ TEST(LanTransportTest, PeerThatHangsUpEndsTheConnection) {
 TEST(LanTransportTest, PeerThatFloodsTheLineMakesTheWriteFailAsFlooded) {
   Listener listener;
   SystemClock clock;
-  LanTransport lan(clock, nullptr);
+  LanTransport lan(clock);
   ASSERT_TRUE(lan.Open("127.0.0.1", listener.Port()));
   listener.Accept();
   std::atomic<bool> stop{false};
@@ -412,7 +413,8 @@ TEST(LanTransportTest, PeerThatFloodsTheLineMakesTheWriteFailAsFlooded) {
   flood.join();
 }
 
-// The window is served at every step of the open wait.
+// The wait between connection attempts, counted: an application lets its
+// window run there.
 class CountingPump final : public Pump {
  public:
   std::function<void(int)> onCall;
@@ -427,7 +429,10 @@ TEST(LanTransportTest, NobodyListeningMakesTheOpenWaitTenSecondsAndFail) {
   int port = Listener().Port();  // free again once the listener is gone
   FakeClock clock;
   CountingPump pump;
-  LanTransport lan(clock, &pump);
+  LanTransport lan(clock, [&](int ms) {
+    pump.ProcessMessages();
+    clock.SleepMs(ms);
+  });
   int64_t start = clock.NowMs();
   EXPECT_FALSE(lan.Open("127.0.0.1", port));
   EXPECT_EQ(clock.NowMs() - start, 100 * 100);
@@ -442,7 +447,10 @@ TEST(LanTransportTest, AdapterThatComesUpDuringTheWaitIsFound) {
   pump.onCall = [&](int call) {
     if (call == 5) late = std::make_unique<Listener>(port);
   };
-  LanTransport lan(clock, &pump);
+  LanTransport lan(clock, [&](int ms) {
+    pump.ProcessMessages();
+    clock.SleepMs(ms);
+  });
   EXPECT_TRUE(lan.Open("127.0.0.1", port));
   EXPECT_LE(pump.calls, 6);
 }

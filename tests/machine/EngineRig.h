@@ -16,6 +16,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
+#include "shell/MachineState.h"
 
 namespace tessil::testing {
 

@@ -11,6 +11,7 @@
 #include "tests/support/LinksimProcess.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TempDir.h"
+#include "shell/MachineState.h"
 
 namespace tessil {
 namespace {

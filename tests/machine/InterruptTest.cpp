@@ -326,7 +326,7 @@ TEST_F(InterruptTest, LimitAndStopCausesLeaveOnlyTheEndChoices) {
     engine_->SetSeams({&record_, &record_, &record_, &handler, nullptr});
     sim_->Machine().PulseWhere(c.input, 0, kStopX);
     op_.Expect("Příčina: Intr" + std::to_string(c.input), "Ukončit, strojem nehýbat");
-    ASSERT_EQ(Run(), RunResult::LinkFailed);
+    ASSERT_EQ(Run(), RunResult::Interrupted);
     ASSERT_FALSE(op_.Seen().empty());
     const Prompt& asked = op_.Seen().back();
     EXPECT_EQ(asked.caption, "Přerušení  (1. úroveň)");
@@ -352,7 +352,9 @@ TEST_F(InterruptTest, EndingChoicesEndTheRunWhereTheyLeaveTheMachine) {
     Start();
     sim_->Machine().PulseWhere(9, 0, kStopX);
     dialog_.answers = {c.choice};
-    ASSERT_EQ(Run(), RunResult::LinkFailed);
+    ASSERT_EQ(Run(), RunResult::Interrupted);
+    // The operator's choice ends the run, not a failure of the link.
+    EXPECT_EQ(engine_->Stop(), StopReason::OperatorEnd(static_cast<int>(c.choice)));
     EXPECT_EQ(sim_->Machine().Position(), c.position);
     EXPECT_EQ(sim_->Machine().Queued() + sim_->Machine().KeptAside(), 0u);
     EXPECT_TRUE(Logged(c.event));
@@ -443,7 +445,7 @@ TEST_F(InterruptTest, StartAndStopInputsAnswerTheDialog) {
       {"stop pressed and released: end and park",
        false,
        {{300, true, config_.StopInput}, {500, false, config_.StopInput}},
-       RunResult::LinkFailed},
+       RunResult::Interrupted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

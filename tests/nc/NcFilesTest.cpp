@@ -129,7 +129,10 @@ TEST_F(NcFilesTest, StoppedTranslationIsReportedAndItsLinesAreKept) {
   std::vector<std::string> texts;
   Reload3DResult result =
       Reload3D(record_.Doc(), (dir_ / "Part.nc").string(), paths_, op_, log_,
-               [&texts](const std::string& text, int) { texts.push_back(text); });
+               [&texts](const std::string& text, int) {
+                 texts.push_back(text);
+                 return true;
+               });
   EXPECT_EQ(result.outcome.status, TranslateStatus::IncompleteFirstMove);
   EXPECT_EQ(dir_.ReadLines("Control.nc"),
             (std::vector<std::string>{"N1 T1", "N2 G0 X1.0 Y2.0 Z3.0 A0.0", "N3 T2"}));

@@ -332,7 +332,10 @@ TEST_F(UniGcodeTest, ProgressCountsDownTheLinesStillToRead) {
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "G4 X1\n";
   std::vector<int> shown;
-  Translate(text, [&shown](int percent) { shown.push_back(percent); });
+  Translate(text, [&shown](int percent) {
+    shown.push_back(percent);
+    return true;
+  });
   // 1000 lines: a step of 100 lines, shown at 1000, 900, ..., 100 still to read.
   EXPECT_EQ(shown, (std::vector<int>{90, 91, 92, 93, 94, 95, 96, 97, 98, 99}));
 }

@@ -106,6 +106,7 @@ TEST_F(NcInputLoadTest, CancelledLoadKeepsTheProgramLoadedBefore) {
         EXPECT_EQ(what, "Načítám soubor");
         shown.push_back(percent);
         cancel = percent > 0;  // the operator presses the button once the bar moves
+        return true;
       },
       &cancel);
   EXPECT_FALSE(result.loaded);
