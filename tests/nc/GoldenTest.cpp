@@ -24,6 +24,7 @@
 #include "nc/NcFiles.h"
 #include "nc/NcInput.h"
 #include "shell/MachineState.h"
+#include "shell/StateSlices.h"
 #include "tests/cli/CliRun.h"
 #include "tests/nc/ProgramLines.h"
 #include "tests/support/TempDir.h"
@@ -84,8 +85,8 @@ class QuietOperator final : public Operator {
 // and Gcode.cfg of the program folder `home`.
 std::vector<std::string> TranslatedBeforeStop(const TempDir& home, const fs::path& input) {
   MachineState state;
-  InitParam(state);
-  FileToParam(state, home / "Default.cfg");
+  InitParam(ConfigSlice(state));
+  FileToParam(ConfigSlice(state), home / "Default.cfg");
   Paths paths(home.Path());
   SystemClock clock;
   QuietOperator op;
