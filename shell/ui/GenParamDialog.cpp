@@ -12,6 +12,7 @@
 #include "shell/StateSlices.h"
 #include "shell/ToolEdit.h"
 #include "shell/Toolpaths.h"
+#include "shell/ui/DialogButtons.h"
 
 namespace tessil {
 
@@ -71,15 +72,8 @@ TGenParamDialog::TGenParamDialog(QWidget* parent, const DialogEnv& env)
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Zrušit", this);
-  ok->setDefault(true);
-  cancel->setAutoDefault(false);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  AddOkCancel(*this, *buttons);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QLineEdit* TGenParamDialog::Edit(const std::string& key) const {

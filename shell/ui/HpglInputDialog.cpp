@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell/HpglInput.h"
+#include "shell/ui/DialogButtons.h"
 
 namespace tessil {
 
@@ -51,15 +52,8 @@ THPInputDialog::THPInputDialog(QWidget* parent, MachineState& state, TLog& log, 
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Zrušit", this);
-  ok->setDefault(true);
-  cancel->setAutoDefault(false);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  AddOkCancel(*this, *buttons);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void THPInputDialog::accept() {

@@ -19,6 +19,7 @@
 #include "drawing/RealFormat.h"
 #include "drawing/ToolsBlock.h"
 #include "shell/Toolpaths.h"
+#include "shell/ui/DialogButtons.h"
 
 namespace tessil {
 
@@ -131,15 +132,8 @@ TToolDialog::TToolDialog(QWidget* parent, const DialogEnv& env, int tool)
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Zrušit", this);
-  ok->setDefault(true);
-  cancel->setAutoDefault(false);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  AddOkCancel(*this, *buttons);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   shown_ = std::clamp(tool, 1, kToolCount);
   tabs_->setCurrentIndex(shown_ - 1);

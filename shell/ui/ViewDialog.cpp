@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell/Toolpaths.h"
+#include "shell/ui/DialogButtons.h"
 #include "shell/ui/GenParamDialog.h"
 #include "shell/ui/ToolDialog.h"
 
@@ -97,15 +98,8 @@ TViewDialog::TViewDialog(QWidget* parent, const DialogEnv& env)
   connect(common, &QPushButton::clicked, this, [this] { ShowGenParamDialog(this, env_); });
   buttons->addWidget(common);
   buttons->addStretch();
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Zrušit", this);
-  ok->setDefault(true);
-  cancel->setAutoDefault(false);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  AddOkCancel(*this, *buttons);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(460, 600);
 }
 

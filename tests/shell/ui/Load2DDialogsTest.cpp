@@ -19,54 +19,20 @@
 #include "shell/ui/PlacementDialog.h"
 #include "shell/ui/ToolDialog.h"
 #include "shell/StateSlices.h"
-#include "tests/shell/ui/QtApp.h"
+#include "tests/shell/ui/SettingsDialogTest.h"
 #include "tests/support/EventLog.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/ScriptedOperator.h"
-#include "tests/support/TempDir.h"
 
 namespace tessil {
 namespace {
 
 using testing::FakeClock;
+using testing::Key;
 using testing::LoggedEvents;
-using testing::QtApp;
 using testing::ScriptedOperator;
 using testing::TempDir;
+using testing::WhenShown;
 
-// Runs `act` on the modal dialog once it is up.
-template <class Dialog>
-void WhenShown(std::function<void(Dialog&)> act) {
-  QTimer::singleShot(0, [act] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    act(*dialog);
-  });
-}
-
-void Key(QWidget& dialog, Qt::Key key) {
-  QWidget* target = dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
-  QTest::keyClick(target, key);
-}
-
-class Load2DDialogsTest : public ::testing::Test {
- protected:
-  Load2DDialogsTest() : paths_(dir_.Path()), log_(paths_, clock_, &op_) {
-    InitParam(ConfigSlice(state_));
-    SetSetupDefaults(state_.Setup, state_.Layers, "");
-    InitTool(state_.Tools, state_.Common);
-    dir_.WriteBytes("Gcode.cfg", "NasobitelSouradnic='1'\r\n");
-  }
-
-  QApplication& qt_ = QtApp();
-  TempDir dir_;
-  Paths paths_;
-  FakeClock clock_;
-  ScriptedOperator op_;
-  TLog log_;
-  MachineState state_;
-  DialogEnv env_{state_, paths_, log_, op_, clock_};
-};
+class Load2DDialogsTest : public testing::SettingsDialogTest {};
 
 TEST_F(Load2DDialogsTest, HpglDialogRefusesABadScaleAndStillEndsWithOk) {
   state_.Params.InHpglX = 40;
